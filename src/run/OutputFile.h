@@ -4,15 +4,26 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace venqor {
 
-// Why a run over `state` must not write `output`, as a message (Windows-1251), or nothing
-// when it may: the output is one of the run's inputs (the data file, the schema file,
-// venqor.ini, the register file NUMS.DB, ANKT.DB), compared as files so that links and
-// other spellings of a name count; it names a directory; its directory is missing or
-// cannot be written; or it is a read-only file.
-std::optional<std::string> OutputProblem(const std::filesystem::path& output, const TMainState& state);
+// Why a run over `state` may not write `output`, as a message (Windows-1251), or nothing
+// when it may. Refused, before anything is written:
+// - no name at all, or the name of a directory;
+// - an input of the run (the data file, its schema file), by any spelling: links, "..",
+//   Latin case as the table engines fold it;
+// - the program's own files, whether they exist yet or not: a schema file where schema
+//   files are looked for, venqor.ini, ANKT.DB, and NUMS.DB of the run's register and of the
+//   register venqor.ini names (or the file a "sqlite:" location names);
+// - one of `others`, the files the run writes besides (the report, a table): no file is
+//   named twice;
+// - a file that may not be written (write-protected), or one in a directory that is
+//   missing or may not be written.
+// A device or a pipe is checked only against the inputs and `others`. A symbolic link is
+// judged by the file it names, which is replaced while the link stays.
+std::optional<std::string> OutputProblem(const std::filesystem::path& output, const TMainState& state,
+    std::span<const std::filesystem::path> others = {});
 
 } // namespace venqor

@@ -7,12 +7,12 @@
 
 #include "gui_support.h"
 
+#include "base/CodePage.h"
 #include "commands/CommandList.h"
 #include "gui/GuiText.h"
 #include "gui/ReportView.h"
 #include "gui/uVenqor.h"
 #include "report/ReportDocument.h"
-#include "base/CodePage.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -6,9 +6,9 @@
 //   build/bench/lookup_bench
 // VENQOR_BENCH_ROWS sets the register size (default 1,000,000).
 
+#include "base/CodePage.h"
 #include "register/DemoRegister.h"
 #include "register/Register.h"
-#include "base/CodePage.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

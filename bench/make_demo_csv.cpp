@@ -5,8 +5,8 @@
 //
 // The rows are persons 0..ROWS-1 of the seed (default 1), in that order; DATMOD is empty.
 
-#include "register/DemoRegister.h"
 #include "base/CodePage.h"
+#include "register/DemoRegister.h"
 
 #include <cstdio>
 #include <cstdlib>

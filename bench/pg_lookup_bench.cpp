@@ -10,10 +10,10 @@
 // buffers random lookups also measure reads from the system's page cache, so compare with
 // VENQOR_PG_SERVER_OPTIONS="-c shared_buffers=512MB" as well.
 
-#include "engine/pg/PgEngine.h"
-#include "register/DemoRegister.h"
 #include "base/CodePage.h"
 #include "base/Errors.h"
+#include "engine/pg/PgEngine.h"
+#include "register/DemoRegister.h"
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>

@@ -4,8 +4,8 @@
 
 #include "base/CodePage.h"
 #include "base/Errors.h"
-#include "report/FindingsFile.h"
 #include "base/Stop.h"
+#include "report/FindingsFile.h"
 #include "report/ReportText.h"
 
 namespace venqor::cli {

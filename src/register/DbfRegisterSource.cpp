@@ -1,7 +1,7 @@
 #include "register/RegisterSource.h"
 
-#include "engine/TableEngine.h"
 #include "base/Errors.h"
+#include "engine/TableEngine.h"
 
 namespace venqor {
 

@@ -1,7 +1,7 @@
 #include "register/DemoRegister.h"
 
-#include "register/NumsLoader.h"
 #include "base/CodePage.h"
+#include "register/NumsLoader.h"
 
 #include <algorithm>
 #include <stdexcept>

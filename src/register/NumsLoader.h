@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/TableEngine.h"
 #include "base/Dates.h"
+#include "engine/TableEngine.h"
 
 #include <cstdint>
 #include <memory>

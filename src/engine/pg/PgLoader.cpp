@@ -1,9 +1,9 @@
 #include "engine/pg/PgLoader.h"
 
-#include "engine/pg/PgNames.h"
-#include "engine/pg/PgValues.h"
 #include "base/Errors.h"
 #include "base/FieldText.h"
+#include "engine/pg/PgNames.h"
+#include "engine/pg/PgValues.h"
 
 #include <algorithm>
 #include <cstdint>

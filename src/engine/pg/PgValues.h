@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Dates.h"
 #include "engine/TableEngine.h"
 #include "engine/pg/PgConnection.h"
-#include "base/Dates.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 
 #include "base/CodePage.h"
 #include "base/Errors.h"
-#include "base/FileNames.h"
 #include "base/FieldText.h"
+#include "base/FileNames.h"
 
 #include <filesystem>
 

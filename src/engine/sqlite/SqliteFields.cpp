@@ -1,9 +1,9 @@
 #include "engine/sqlite/SqliteFields.h"
 
-#include "engine/sqlite/SqliteConnection.h"
 #include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/FieldText.h"
+#include "engine/sqlite/SqliteConnection.h"
 
 namespace venqor::sqlite {
 

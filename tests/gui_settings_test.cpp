@@ -82,7 +82,7 @@ TEST(Settings, WhatTheFileHoldsIsShownAndWrittenBackAsItWas)
         { "Cyrillic data file name", "[Init]\r\nLgotName=" + cyrillicName + "\r\nQuery=1\r\n", true, "1" },
         { "very long register location", "[Init]\r\nNUMS=" + longValue + "\r\n", false, "0" },
         { "section missing", "NUMS=elsewhere\r\nQuery=1\r\n", false, "0" },
-        { "garbage", std::string("\x01\xff[\x80]]]\0=\n==\r\n", 17), false, "0" },
+        { "garbage", std::string("\x01\xff[\x80]]]\0=\n==\r\n", 14), false, "0" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -323,7 +323,7 @@ TEST_P(RegisterBehaviour, Lookup)
     }
     ASSERT_TRUE(reg.available()) << reg.unavailableReason();
 
-    const auto lookup = [&] {
+    const auto lookup = [&, &c = c] {
         return c.kind == Num ? reg.FindByStrNum(c.num)
                              : reg.FindByNameBirth(cp(c.fam), cp(c.nam), cp(c.otch), dmy(c.birth));
     };

@@ -11,17 +11,12 @@ namespace venqor {
 // The program's own texts are written in the sources as UTF-8 literals and used inside as
 // Windows-1251: "Проверка ФИО"_w is a std::string_view of the Windows-1251 bytes, converted
 // at compile time. A character that Windows-1251 lacks does not compile.
+//
+// The literal operator takes the characters as a pack (a GNU extension that GCC and clang
+// share) rather than a class-type template parameter, whose literals clang 14 crashes on
+// when it prints them in a diagnostic note.
 
 namespace literal_detail {
-
-template <std::size_t N> struct Utf8Text {
-    char bytes[N] {};
-    consteval Utf8Text(const char (&text)[N])
-    {
-        for (std::size_t i = 0; i < N; ++i)
-            bytes[i] = text[i];
-    }
-};
 
 constexpr char cp1251Of(char32_t cp)
 {
@@ -33,15 +28,16 @@ constexpr char cp1251Of(char32_t cp)
     throw "character outside Windows-1251";
 }
 
-template <Utf8Text S> struct Converted {
+template <char... Utf8> struct Converted {
     static constexpr auto convert()
     {
+        constexpr char utf8[] = { Utf8..., 0 };
         struct Result {
-            std::array<char, sizeof(S.bytes)> bytes {};
+            std::array<char, sizeof...(Utf8) + 1> bytes {};
             std::size_t size = 0;
         } r;
-        for (std::size_t i = 0; i + 1 < sizeof(S.bytes);) {
-            const auto lead = static_cast<unsigned char>(S.bytes[i]);
+        for (std::size_t i = 0; i < sizeof...(Utf8);) {
+            const auto lead = static_cast<unsigned char>(utf8[i]);
             char32_t cp = lead;
             std::size_t extra = 0;
             if (lead >= 0xF0) {
@@ -55,7 +51,7 @@ template <Utf8Text S> struct Converted {
                 extra = 1;
             }
             for (std::size_t k = 1; k <= extra; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(S.bytes[i + k]) & 0x3F);
+                cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
             i += extra + 1;
             r.bytes[r.size++] = cp1251Of(cp);
         }
@@ -66,9 +62,16 @@ template <Utf8Text S> struct Converted {
 
 } // namespace literal_detail
 
-template <literal_detail::Utf8Text S> constexpr std::string_view operator""_w()
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+#endif
+template <typename Char, Char... Utf8> constexpr std::string_view operator""_w()
 {
-    return { literal_detail::Converted<S>::value.bytes.data(), literal_detail::Converted<S>::value.size };
+    return { literal_detail::Converted<Utf8...>::value.bytes.data(),
+        literal_detail::Converted<Utf8...>::value.size };
 }
+#pragma GCC diagnostic pop
 
 } // namespace venqor

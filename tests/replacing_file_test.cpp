@@ -9,13 +9,14 @@
 #include "report/ReportText.h"
 #include "scan/TextFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/RecordedFileCalls.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <map>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -24,56 +25,13 @@ namespace venqor {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileCallsScope;
+using test::RecordedFileCalls;
 using test::TempDir;
 
-// The file calls of the writer, recorded while the object lives: the calls that matter for
-// durability, each with the file it concerns.
-class RecordedCalls {
-public:
-    RecordedCalls()
-        : saved_(CurrentFileCalls())
-    {
-        log_.clear();
-        files_.clear();
-        FileCalls& calls = CurrentFileCalls();
-        calls.makeTemporary = [](char* pattern) {
-            const int fd = ::mkstemp(pattern);
-            files_[fd] = pattern;
-            log_.push_back("create " + files_[fd]);
-            return fd;
-        };
-        calls.open = [](const char* path, int flags) {
-            const int fd = ::open(path, flags, 0666);
-            files_[fd] = std::string((flags & O_DIRECTORY) ? "directory " : "") + path;
-            return fd;
-        };
-        calls.sync = [](int fd) {
-            log_.push_back("sync " + files_[fd]);
-            return ::fsync(fd);
-        };
-        calls.close = [](int fd) {
-            log_.push_back("close " + files_[fd]);
-            return ::close(fd);
-        };
-        calls.rename = [](const char* from, const char* to) {
-            log_.push_back("rename " + std::string(from) + " -> " + to);
-            return ::rename(from, to);
-        };
-    }
-    ~RecordedCalls() { CurrentFileCalls() = saved_; }
-    RecordedCalls(const RecordedCalls&) = delete;
-    RecordedCalls& operator=(const RecordedCalls&) = delete;
-
-    const std::vector<std::string>& log() const { return log_; }
-
-private:
-    static inline std::vector<std::string> log_;
-    static inline std::map<int, std::string> files_;
-    FileCalls saved_;
-};
-
-// The calls that put `target` in place, from the creation of its temporary file to the sync
-// of its directory; empty when no temporary file was made for it.
+// The calls that put `target` in place, from the creation of its temporary file (named TEMP)
+// to the close of its directory: those on the temporary file and on the directory, writes
+// left out. Empty when no temporary file was made for it.
 std::vector<std::string> replacement(const std::vector<std::string>& log, const fs::path& target)
 {
     const std::string prefix
@@ -83,14 +41,14 @@ std::vector<std::string> replacement(const std::vector<std::string>& log, const 
     if (created == log.end())
         return {};
     const std::string temp = created->substr(7);
+    const std::string directory = " directory " + target.parent_path().string();
     std::vector<std::string> calls;
     for (auto call = created; call != log.end(); ++call) {
-        if (call->find(temp) != std::string::npos
-            || *call == "sync directory " + target.parent_path().string()
-            || *call == "close directory " + target.parent_path().string())
-            calls.push_back(call->find(temp) == std::string::npos ? *call
-                                                                  : call->substr(0, call->find(temp)) + "TEMP"
-                        + call->substr(call->find(temp) + temp.size()));
+        const std::size_t at = call->find(temp);
+        if (call->ends_with(directory))
+            calls.push_back(*call);
+        else if (at != std::string::npos && !call->starts_with("write "))
+            calls.push_back(call->substr(0, at) + "TEMP" + call->substr(at + temp.size()));
     }
     return calls;
 }
@@ -129,12 +87,13 @@ TEST(ReplacingFile, EveryKindOfOutputIsSyncedBeforeItsRenameAndItsDirectoryAfter
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         dir.write(fs::path(c.file).filename().string(), "earlier");
-        RecordedCalls calls;
+        RecordedFileCalls calls;
         c.write();
         const std::string folder = dir.path().string();
         EXPECT_EQ(replacement(calls.log(), c.file),
-            (std::vector<std::string> { "create TEMP", "sync TEMP", "close TEMP", "rename TEMP -> " + c.file,
-                "sync directory " + folder, "close directory " + folder }));
+            (std::vector<std::string> { "create TEMP", "setMode TEMP", "sync TEMP", "close TEMP",
+                "rename TEMP -> " + c.file, "open directory " + folder, "sync directory " + folder,
+                "close directory " + folder }));
         EXPECT_NE(test::readFile(c.file), "earlier");
     }
 }
@@ -148,30 +107,87 @@ std::vector<std::string> namesIn(const fs::path& dir)
     return names;
 }
 
+mode_t modeOf(const fs::path& file)
+{
+    struct stat info { };
+    return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Sets the process's umask while it lives.
+class ProcessUmask {
+public:
+    explicit ProcessUmask(mode_t mask)
+        : previous_(::umask(mask))
+    {
+    }
+    ~ProcessUmask() { ::umask(previous_); }
+    ProcessUmask(const ProcessUmask&) = delete;
+    ProcessUmask& operator=(const ProcessUmask&) = delete;
+
+    static mode_t current()
+    {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask;
+    }
+
+private:
+    mode_t previous_;
+};
+
+// A link in one folder to a file in another: the file is replaced in its own folder, and that
+// folder is the one synced after the rename.
 TEST(ReplacingFile, ReplacesOnlyWhenCommittedKeepingTheModeAndTheLink)
 {
     TempDir dir;
-    const std::string target = dir.write("out.txt", "earlier");
+    const fs::path links = dir.path() / "links";
+    const fs::path files = dir.path() / "files";
+    fs::create_directory(links);
+    fs::create_directory(files);
+    const std::string target = dir.write("files/out.txt", "earlier");
     ::chmod(target.c_str(), 0640);
-    fs::create_symlink("out.txt", dir.path() / "link.txt");
+    const fs::path link = links / "out.txt";
+    fs::create_symlink("../files/out.txt", link);
     {
-        ReplacingFile file(dir.path() / "link.txt");
+        ReplacingFile file(link);
         file.write("new", 3);
-        EXPECT_EQ(file.path().parent_path(), dir.path());
+        EXPECT_TRUE(fs::equivalent(file.path().parent_path(), files));
         EXPECT_EQ(test::readFile(target), "earlier");
         // Destroyed without commit(): abandoned.
     }
     EXPECT_EQ(test::readFile(target), "earlier");
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string> { "link.txt", "out.txt" }));
+    EXPECT_EQ(namesIn(files), std::vector<std::string> { "out.txt" });
 
-    ReplacingFile file(dir.path() / "link.txt");
+    RecordedFileCalls calls;
+    ReplacingFile file(link);
     file.write("new", 3);
     file.commit();
     EXPECT_EQ(test::readFile(target), "new");
-    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string> { "link.txt", "out.txt" }));
+    EXPECT_EQ(modeOf(target), 0640);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(namesIn(links), std::vector<std::string> { "out.txt" });
+    EXPECT_EQ(namesIn(files), std::vector<std::string> { "out.txt" });
+    std::vector<std::string> synced;
+    for (const std::string& call : calls.log())
+        if (call.starts_with("sync directory "))
+            synced.push_back(call.substr(15));
+    ASSERT_EQ(synced.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(synced[0], files)) << synced[0];
+}
+
+// Each new file gets 0666 less the umask, which the writer reads by setting it: it must put
+// it back, or the next new file (of this process) gets another mode.
+TEST(ReplacingFile, NewFilesGetTheModeTheUmaskLeavesAndTheUmaskStays)
+{
+    const ProcessUmask mask(027);
+    TempDir dir;
+    for (const char* name : { "first.txt", "second.txt" }) {
+        SCOPED_TRACE(name);
+        ReplacingFile file(dir.path() / name);
+        file.commit();
+        EXPECT_EQ(modeOf(dir.path() / name), 0640);
+        EXPECT_EQ(ProcessUmask::current(), 027);
+    }
 }
 
 TEST(ReplacingFile, AFailureLeavesTheEarlierFileAndNoTemporaryFile)
@@ -193,17 +209,13 @@ TEST(ReplacingFile, AFailureLeavesTheEarlierFileAndNoTemporaryFile)
             [](const TempDir& dir) {
                 ReplacingFile file(dir.path() / "out.txt");
                 file.write("new", 3);
-                const FileCalls saved = CurrentFileCalls();
-                CurrentFileCalls().rename = [](const char*, const char*) {
+                FileCalls calls = CurrentFileCalls();
+                calls.rename = [](const char*, const char*) {
                     errno = EXDEV;
                     return -1;
                 };
-                try {
-                    file.commit();
-                } catch (...) {
-                    CurrentFileCalls() = saved;
-                    throw;
-                }
+                const FileCallsScope failingRename(calls);
+                file.commit();
             } },
     };
     for (const Case& c : cases) {
@@ -218,6 +230,22 @@ TEST(ReplacingFile, AFailureLeavesTheEarlierFileAndNoTemporaryFile)
         }
         EXPECT_EQ(test::readFile(target), "earlier");
         EXPECT_EQ(namesIn(dir.path()), std::vector<std::string> { "out.txt" });
+    }
+}
+
+// A write that a signal interrupts, or that a pipe or a device cannot take yet, goes on.
+TEST(ReplacingFile, AWriteInterruptedOrNotTakenYetGoesOn)
+{
+    for (const int error : { EINTR, EAGAIN }) {
+        SCOPED_TRACE(std::strerror(error));
+        TempDir dir;
+        RecordedFileCalls calls;
+        ReplacingFile file(dir.path() / "out.txt");
+        calls.failCall(1, error);
+        file.write("new", 3);
+        file.commit();
+        EXPECT_EQ(calls.failed(), "write " + file.path().string());
+        EXPECT_EQ(test::readFile(dir.file("out.txt")), "new");
     }
 }
 

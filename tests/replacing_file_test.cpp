@@ -1,6 +1,7 @@
 // The one writer that replaces files, and every kind of output written through it: the
 // order of its syncs and rename (seen through its file calls), the mode kept, links followed,
-// devices and pipes written directly, and nothing left behind by a failure.
+// devices and pipes written directly, and each of its calls failing in turn: reported, and
+// nothing left behind.
 #include "base/Errors.h"
 #include "base/ReplacingFile.h"
 
@@ -233,6 +234,80 @@ TEST(ReplacingFile, AFailureLeavesTheEarlierFileAndNoTemporaryFile)
     }
 }
 
+// Each call of the writer in turn fails, once, with a real failure (not EINTR or EAGAIN,
+// which it retries), until a write meets no failure. A failure before the rename leaves the
+// earlier file as it was (or no file); only the directory's calls come after it, and then the
+// new file is in place whole. Every failure is reported with the target's name, but that of
+// the directory's close, which loses nothing: nothing was written through it. No temporary
+// file is ever left.
+TEST(ReplacingFile, EachCallThatFailsIsReportedAndLeavesAWholeFileAndNoTemporaryFile)
+{
+    const ProcessUmask mask(022);
+    const struct Case {
+        const char* output;
+        bool earlier;     // a file 0640 "earlier" is there
+        bool throughLink; // named by a link in another folder
+    } cases[] = {
+        { "a file replaced", true, false },
+        { "a new file", false, false },
+        { "a file replaced through a link into another folder", true, true },
+    };
+    for (const Case& c : cases)
+        for (const int error : { EIO, ENOSPC })
+            for (int n = 1;; ++n) {
+                TempDir dir;
+                const fs::path links = dir.path() / "links";
+                const fs::path files = dir.path() / "files";
+                fs::create_directory(links);
+                fs::create_directory(files);
+                const fs::path file = files / "out.txt";
+                if (c.earlier) {
+                    dir.write("files/out.txt", "earlier");
+                    ::chmod(file.c_str(), 0640);
+                }
+                const fs::path target = c.throughLink ? links / "out.txt" : file;
+                if (c.throughLink)
+                    fs::create_symlink("../files/out.txt", target);
+
+                std::string reported;
+                std::string failed;
+                {
+                    RecordedFileCalls calls;
+                    calls.failCall(n, error);
+                    try {
+                        ReplacingFile out(target);
+                        out.write("new", 3);
+                        out.commit();
+                    } catch (const IoError& failure) {
+                        reported = failure.what();
+                    }
+                    failed = calls.failed();
+                }
+                SCOPED_TRACE(std::string(c.output) + ", " + std::strerror(error) + ", call "
+                    + std::to_string(n) + ": " + failed);
+                if (failed.empty()) { // every call has failed once
+                    EXPECT_EQ(reported, "");
+                    EXPECT_EQ(test::readFile(file.string()), "new");
+                    break;
+                }
+                if (failed.starts_with("close directory "))
+                    EXPECT_EQ(reported, "");
+                else
+                    EXPECT_NE(reported.find('"' + target.string() + '"'), std::string::npos) << reported;
+                const bool renamed = failed.find(" directory ") != std::string::npos;
+                if (renamed || c.earlier) {
+                    EXPECT_EQ(test::readFile(file.string()), renamed ? "new" : "earlier");
+                    EXPECT_EQ(modeOf(file), c.earlier ? 0640 : 0644);
+                    EXPECT_EQ(namesIn(files), std::vector<std::string> { "out.txt" });
+                } else {
+                    EXPECT_EQ(namesIn(files), std::vector<std::string> {});
+                }
+                EXPECT_EQ(namesIn(links),
+                    c.throughLink ? std::vector<std::string> { "out.txt" } : std::vector<std::string> {});
+                EXPECT_EQ(fs::is_symlink(target), c.throughLink);
+            }
+}
+
 // A write that a signal interrupts, or that a pipe or a device cannot take yet, goes on.
 TEST(ReplacingFile, AWriteInterruptedOrNotTakenYetGoesOn)
 {
@@ -249,7 +324,7 @@ TEST(ReplacingFile, AWriteInterruptedOrNotTakenYetGoesOn)
     }
 }
 
-TEST(ReplacingFile, APipeIsWrittenDirectlyAndADirectoryIsRefused)
+TEST(ReplacingFile, APipeIsWrittenDirectlyAndADirectoryOrALoopOfLinksIsRefused)
 {
     TempDir dir;
     const std::string fifo = dir.file("printer");
@@ -268,6 +343,11 @@ TEST(ReplacingFile, APipeIsWrittenDirectlyAndADirectoryIsRefused)
 
     EXPECT_THROW(ReplacingFile file(dir.path()), IoError);
     EXPECT_THROW(ReplacingFile file(dir.path() / "missing" / "out.txt"), IoError);
+    fs::create_symlink("loop.b", dir.path() / "loop.a");
+    fs::create_symlink("loop.a", dir.path() / "loop.b");
+    EXPECT_THROW(ReplacingFile file(dir.path() / "loop.a"), IoError);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "loop.a"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "loop.b"));
 }
 
 TEST(ReplacingFile, ASignalHandlerRemovesTheTemporaryFilesOfOutputsNotInPlace)

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -80,23 +81,32 @@ std::string cause()
     throw IoError(std::string(what) + " \"" + target.string() + "\": " + why);
 }
 
-// The status of `file` through its links; none when it cannot be had.
-std::optional<struct stat> statusOf(const fs::path& file)
+// Whether a failed look at a name says that there is no such file.
+bool missing(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+
+// The status of `file` through its links; none when there is no such file. IoError when it
+// cannot be known, so that nothing is taken for what it may not be.
+std::optional<struct stat> statusOf(const fs::path& file, std::string_view what, const fs::path& target)
 {
     struct stat info { };
     if (CurrentFileCalls().status(file.c_str(), &info) == 0)
         return info;
+    if (!missing(errno))
+        fail(what, target, cause());
     return std::nullopt;
 }
 
-// What the symbolic link `link` holds; none when it cannot be read.
-std::optional<fs::path> readLink(const fs::path& link)
+// What the symbolic link `link` holds.
+fs::path readLink(const fs::path& link, const fs::path& target)
 {
     std::string text(256, '\0');
     for (;;) {
         const ssize_t n = CurrentFileCalls().readLink(link.c_str(), text.data(), text.size());
         if (n < 0)
-            return std::nullopt;
+            fail("cannot create", target, cause());
         if (static_cast<std::size_t>(n) < text.size()) {
             text.resize(static_cast<std::size_t>(n));
             return text;
@@ -106,21 +116,25 @@ std::optional<fs::path> readLink(const fs::path& link)
 }
 
 // The file a name stands for once its symbolic links are followed (a link to a missing file
-// names the file it would create).
+// names the file it would create). IoError when a link cannot be read, so that a link is
+// never replaced by the file meant for what it names.
 fs::path followLinks(const fs::path& name)
 {
     FileCalls& calls = CurrentFileCalls();
     fs::path file = name;
     for (int depth = 0; depth < 40; ++depth) {
         struct stat info { };
-        if (calls.linkStatus(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        if (calls.linkStatus(file.c_str(), &info) != 0) {
+            if (!missing(errno))
+                fail("cannot create", name, cause());
             break;
-        const std::optional<fs::path> link = readLink(file);
-        if (!link)
+        }
+        if (!S_ISLNK(info.st_mode))
             break;
-        file = link->is_absolute() ? *link : file.parent_path() / *link;
+        const fs::path link = readLink(file, name);
+        file = link.is_absolute() ? link : file.parent_path() / link;
     }
-    return file;
+    return file; // still a link after 40: a loop, which the status of the file then reports
 }
 
 // The mode a new file gets: 0666 less the umask, which can only be read by setting it, so
@@ -162,7 +176,7 @@ ReplacingFile::ReplacingFile(const fs::path& target)
     , replaced_(followLinks(target))
 {
     FileCalls& calls = CurrentFileCalls();
-    const std::optional<struct stat> status = statusOf(replaced_);
+    const std::optional<struct stat> status = statusOf(replaced_, "cannot create", target_);
     if (status && S_ISDIR(status->st_mode))
         fail("cannot create", target_, "it is a directory");
     if (status && !S_ISREG(status->st_mode)) {
@@ -245,7 +259,7 @@ void ReplacingFile::commit()
             committed_ = true;
             return;
         }
-        const std::optional<struct stat> earlier = statusOf(replaced_);
+        const std::optional<struct stat> earlier = statusOf(replaced_, "cannot write", target_);
         const mode_t mode = earlier ? earlier->st_mode & 07777 : newFileMode();
         if (calls.setMode(fd_, mode) != 0 || calls.sync(fd_) != 0)
             fail("cannot write", target_, cause());

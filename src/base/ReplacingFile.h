@@ -39,7 +39,8 @@ FileCalls& CurrentFileCalls();
 // durable by syncing the directory; without commit() the temporary file is removed and an
 // earlier file of that name is left as it was. Through a symbolic link the file it names is
 // replaced and the link stays. A device or a pipe (a printer port, /dev/stdout) is written
-// directly. Failures are IoErrors naming the target.
+// directly. Failures are IoErrors naming the target, among them a link that cannot be read
+// and a file whose status cannot be known (a loop of links): neither is written.
 //
 // A library that writes a file by its name (SQLite, shapelib, a PDF printer) writes path()
 // and closes it before commit().

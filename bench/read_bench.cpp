@@ -64,12 +64,12 @@ private:
     std::size_t size_ = 0;
 };
 
-std::size_t readAll(const std::string& path)
+std::size_t readAll(LineScanner& scan, const std::string& path)
 {
     InTextFile file(path);
     std::size_t lines = 0;
     while (!file.Eof()) {
-        ReadLineBuf(file);
+        scan.ReadLineBuf(file);
         ++lines;
     }
     return lines;
@@ -78,12 +78,12 @@ std::size_t readAll(const std::string& path)
 void BM_ReadLineBuf(benchmark::State& state)
 {
     static const DataFile data;
-    Scan.Reset();
-    Scan.Options.RecodeOem = true;
-    Scan.Options.LfEndsLine = state.range(0) != 0;
-    readAll(data.path()); // warm the page cache
+    LineScanner scan;
+    scan.Options.RecodeOem = true;
+    scan.Options.LfEndsLine = state.range(0) != 0;
+    readAll(scan, data.path()); // warm the page cache
     for (auto _ : state)
-        benchmark::DoNotOptimize(readAll(data.path()));
+        benchmark::DoNotOptimize(readAll(scan, data.path()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(BM_ReadLineBuf)->ArgName("LfEndsLine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,6 @@
 #include "app/Settings.h"
 
 #include "base/CodePage.h"
-#include "scan/ScanCSV.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +168,6 @@ TEST(Formats, DetectFormatReadsTheFirstLineInCodePage866)
         s.format = Utf8ToCp1251("ФОМС");
         ApplyFormat(s);
         s.dataFile = dir.write("data.txt", c.firstLine.empty() ? "" : c.firstLine + "\r\nnext\r\n");
-        Scan.Options.RecodeOem = false; // as a run over a Windows-1251 file leaves it
         DetectFormat(s);
         EXPECT_EQ(Cp1251ToUtf8(s.format), c.format) << c.name;
         EXPECT_EQ(Cp1251ToUtf8(s.formatLabel), c.label) << c.name;

@@ -227,7 +227,7 @@ std::vector<std::string> loopWithOddKeys(
     int gathered = 0;
     run.ReadLines(
         [&] {
-            const std::int32_t number = TextToStrNum(FieldValue(state.Fields, iNum));
+            const std::int32_t number = TextToStrNum(FieldValue(run.Line(), state.Fields, iNum));
             if (number <= 0)
                 return;
             answers.push_back(numbers.FindByStrNum(number)
@@ -239,7 +239,7 @@ std::vector<std::string> loopWithOddKeys(
             if (++gathered % 5 == 0)
                 throw ConvertError("no key for this line");
             key.number = gathered % 7 == 0 ? DemoPersonAt(Seed, gathered).num
-                                           : TextToStrNum(FieldValue(state.Fields, iNum));
+                                           : TextToStrNum(FieldValue(run.Line(), state.Fields, iNum));
             return key.number > 0;
         })
                : RecordKey());

@@ -14,31 +14,30 @@ namespace {
 using test::ChunkedSource;
 using test::StringSink;
 
+std::string lineBuf(const LineScanner& scan)
+{
+    return std::string(scan.LineBuf, scan.LineLen);
+}
+
 class LineBufTest : public ::testing::Test {
 protected:
-    void SetUp() override { Scan.Reset(); }
-    void TearDown() override { Scan.Reset(); }
-};
-
-std::string lineBuf()
-{
-    return std::string(Scan.LineBuf, Scan.LineLen);
-}
-
-// Every line of `bytes` as the reader gives it, checking the buffer's shape on the way.
-std::vector<std::string> readLines(const std::string& bytes, std::size_t chunk)
-{
-    InTextFile file(std::make_unique<ChunkedSource>(bytes, chunk), "data.txt");
-    std::vector<std::string> lines;
-    while (!file.Eof()) {
-        ReadLineBuf(file);
-        EXPECT_GE(Scan.LineLen, 0);
-        EXPECT_LE(Scan.LineLen, MaxLineLen);
-        EXPECT_EQ(Scan.LineBuf[Scan.LineLen], 0);
-        lines.push_back(lineBuf());
+    // Every line of `bytes` as the reader gives it, checking the buffer's shape on the way.
+    std::vector<std::string> readLines(const std::string& bytes, std::size_t chunk)
+    {
+        InTextFile file(std::make_unique<ChunkedSource>(bytes, chunk), "data.txt");
+        std::vector<std::string> lines;
+        while (!file.Eof()) {
+            scan.ReadLineBuf(file);
+            EXPECT_GE(scan.LineLen, 0);
+            EXPECT_LE(scan.LineLen, MaxLineLen);
+            EXPECT_EQ(scan.LineBuf[scan.LineLen], 0);
+            lines.push_back(lineBuf(scan));
+        }
+        return lines;
     }
-    return lines;
-}
+
+    LineScanner scan;
+};
 
 using Lines = std::vector<std::string>;
 
@@ -77,7 +76,7 @@ TEST_F(LineBufTest, LineEndAndFileEndRules)
     };
     for (const Case& c : cases) {
         for (const std::size_t chunk : { std::size_t { 1 }, std::size_t { 2 }, std::size_t { 1 } << 20 }) {
-            Scan.Options.LfEndsLine = c.lfEndsLine;
+            scan.Options.LfEndsLine = c.lfEndsLine;
             EXPECT_EQ(readLines(c.bytes, chunk), c.lines) << c.name << ", chunks of " << chunk;
         }
     }
@@ -102,11 +101,11 @@ TEST_F(LineBufTest, OverlongLinesKeepTheirFirst2047Characters)
 TEST_F(LineBufTest, ReadingAtTheEndGivesAnEmptyLine)
 {
     InTextFile file(MemorySource("ab\x1A"), "data.txt");
-    ReadLineBuf(file);
+    scan.ReadLineBuf(file);
     ASSERT_TRUE(file.Eof());
-    ReadLineBuf(file);
-    EXPECT_EQ(Scan.LineLen, 0);
-    EXPECT_EQ(Scan.LineBuf[0], 0);
+    scan.ReadLineBuf(file);
+    EXPECT_EQ(scan.LineLen, 0);
+    EXPECT_EQ(scan.LineBuf[0], 0);
 }
 
 TEST_F(LineBufTest, RecodingFromCodePage866)
@@ -135,7 +134,7 @@ TEST_F(LineBufTest, RecodingFromCodePage866)
         { "ascii unchanged", "Abc 123", true, "Abc 123" },
     };
     for (const Case& c : cases) {
-        Scan.Options.RecodeOem = c.recode;
+        scan.Options.RecodeOem = c.recode;
         EXPECT_EQ(readLines(c.oem + "\r\n", 1 << 20), Lines { c.line }) << c.name;
     }
 
@@ -143,7 +142,7 @@ TEST_F(LineBufTest, RecodingFromCodePage866)
     std::string all;
     for (int b = 0x80; b < 0x100; ++b)
         all += static_cast<char>(b);
-    Scan.Options.RecodeOem = true;
+    scan.Options.RecodeOem = true;
     const Lines lines = readLines(all, 1 << 20);
     ASSERT_EQ(lines.size(), 1u);
     for (int b = 0x80; b < 0x100; ++b)
@@ -199,18 +198,18 @@ TEST(RecodeTables, LettersMatchTheSystemMapping)
 
 TEST_F(LineBufTest, SetLineBufCutsAt2046AndRewinds)
 {
-    Scan.ScanPos = 5;
-    Scan.AtLineEnd = true;
-    SetLineBuf(std::string(3000, 'x'));
-    EXPECT_EQ(Scan.LineLen, MaxLineLen - 1);
-    EXPECT_EQ(Scan.LineBuf[MaxLineLen - 1], 0);
-    EXPECT_EQ(Scan.ScanPos, -1);
-    EXPECT_EQ(Scan.ScanChar, ' ');
-    EXPECT_FALSE(Scan.AtLineEnd);
+    scan.ScanPos = 5;
+    scan.AtLineEnd = true;
+    scan.SetLineBuf(std::string(3000, 'x'));
+    EXPECT_EQ(scan.LineLen, MaxLineLen - 1);
+    EXPECT_EQ(scan.LineBuf[MaxLineLen - 1], 0);
+    EXPECT_EQ(scan.ScanPos, -1);
+    EXPECT_EQ(scan.ScanChar, ' ');
+    EXPECT_FALSE(scan.AtLineEnd);
 
-    SetLineBuf("abc");
-    EXPECT_EQ(lineBuf(), "abc");
-    EXPECT_EQ(Scan.LineBuf[3], 0);
+    scan.SetLineBuf("abc");
+    EXPECT_EQ(lineBuf(scan), "abc");
+    EXPECT_EQ(scan.LineBuf[3], 0);
 }
 
 TEST_F(LineBufTest, CopyLineBuf)
@@ -229,16 +228,16 @@ TEST_F(LineBufTest, CopyLineBuf)
         { "start before the line takes what lies inside", -1, 4, "ab" },
         { "wholly before the line", INT_MIN, 5, "" },
     };
-    SetLineBuf("abcdef");
+    scan.SetLineBuf("abcdef");
     for (const Case& c : cases)
-        EXPECT_EQ(CopyLineBuf(c.start, c.count), c.result) << c.name;
+        EXPECT_EQ(scan.CopyLineBuf(c.start, c.count), c.result) << c.name;
 
     // A count above 2047 counts as 2047.
     InTextFile file(MemorySource(std::string(3000, 'y')), "data.txt");
-    ReadLineBuf(file);
-    EXPECT_EQ(CopyLineBuf(1, INT_MAX).size(), static_cast<std::size_t>(MaxLineLen));
-    EXPECT_EQ(CopyLineBuf(2, 3000).size(), static_cast<std::size_t>(MaxLineLen - 1));
-    EXPECT_EQ(CopyLineBuf(MaxLineLen, 1), "y");
+    scan.ReadLineBuf(file);
+    EXPECT_EQ(scan.CopyLineBuf(1, INT_MAX).size(), static_cast<std::size_t>(MaxLineLen));
+    EXPECT_EQ(scan.CopyLineBuf(2, 3000).size(), static_cast<std::size_t>(MaxLineLen - 1));
+    EXPECT_EQ(scan.CopyLineBuf(MaxLineLen, 1), "y");
 }
 
 TEST(UpperCyr, Bytes)
@@ -267,10 +266,10 @@ TEST(UpperCyr, Bytes)
 
 TEST_F(LineBufTest, UpperLineBufKeepsTheTerminator)
 {
-    SetLineBuf(Utf8ToCp1251("ёлка abc №5"));
-    UpperLineBuf();
-    EXPECT_EQ(Cp1251ToUtf8(lineBuf()), "ЁЛКА ABC №5");
-    EXPECT_EQ(Scan.LineBuf[Scan.LineLen], 0);
+    scan.SetLineBuf(Utf8ToCp1251("ёлка abc №5"));
+    scan.UpperLineBuf();
+    EXPECT_EQ(Cp1251ToUtf8(lineBuf(scan)), "ЁЛКА ABC №5");
+    EXPECT_EQ(scan.LineBuf[scan.LineLen], 0);
 }
 
 TEST_F(LineBufTest, WriteLineBufOem)
@@ -288,12 +287,12 @@ TEST_F(LineBufTest, WriteLineBufOem)
     for (const Case& c : cases) {
         // Written in code page 866 whatever RecodeOem says.
         for (const bool recode : { true, false }) {
-            Scan.Options.RecodeOem = recode;
+            scan.Options.RecodeOem = recode;
             std::string out;
             {
                 OutTextFile file(std::make_unique<StringSink>(out), "out.txt");
-                SetLineBuf(c.line);
-                WriteLineBufOem(file);
+                scan.SetLineBuf(c.line);
+                scan.WriteLineBufOem(file);
                 file.Commit();
             }
             EXPECT_EQ(out, c.written) << c.name;
@@ -306,11 +305,11 @@ TEST_F(LineBufTest, ReadAndWriteRoundTripLetters)
     // A record line in code page 866 comes back byte for byte.
     const std::string oem = "\x8E\x88\xA2\xA0\xAD\xAE\xA2 \x88\xA2\xA0\xAD \xF0\xF1 123-456-789 64";
     InTextFile in(MemorySource(oem + "\r\n"), "in.txt");
-    ReadLineBuf(in);
-    EXPECT_EQ(Cp1251ToUtf8(lineBuf()), "ОИванов Иван Ёё 123-456-789 64");
+    scan.ReadLineBuf(in);
+    EXPECT_EQ(Cp1251ToUtf8(lineBuf(scan)), "ОИванов Иван Ёё 123-456-789 64");
     std::string out;
     OutTextFile file(std::make_unique<StringSink>(out), "out.txt");
-    WriteLineBufOem(file);
+    scan.WriteLineBufOem(file);
     file.Commit();
     EXPECT_EQ(out, oem + "\r\n");
 }

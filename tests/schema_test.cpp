@@ -42,9 +42,6 @@ Fields fieldsOf(const TFieldList& list)
 
 class SchemaTest : public ::testing::Test {
 protected:
-    void SetUp() override { Scan.Reset(); }
-    void TearDown() override { Scan.Reset(); }
-
     TFieldList load(std::string_view content)
     {
         TFieldList list;
@@ -146,10 +143,9 @@ TEST_F(SchemaTest, LineEnds)
         EXPECT_EQ(fieldsOf(load(c.content)), two) << c.name;
 }
 
-TEST_F(SchemaTest, ReadWithoutRecodingWhateverTheOption)
+TEST_F(SchemaTest, ReadWithoutRecoding)
 {
     // A code page 866 byte in a name stays as it is.
-    Scan.Options.RecodeOem = true;
     EXPECT_EQ(fieldsOf(load("Field1 = \x82,CHAR,1,0,0\n")), (Fields { { "\x82", fkText, 0, 1 } }));
 }
 
@@ -192,7 +188,6 @@ TEST_F(SchemaTest, MissingFileRaisesIoErrorAndLeavesTheListEmpty)
     for (const std::string& path : { dir.file("NONE.SCH"), dir.path().string() }) {
         TFieldList list = load(SampleSchema);
         ASSERT_EQ(list.Count, 3);
-        Scan.Options.RecodeOem = false; // as the name check leaves it
         try {
             LoadSchema(path, list);
             ADD_FAILURE() << "no error for " << path;
@@ -202,17 +197,7 @@ TEST_F(SchemaTest, MissingFileRaisesIoErrorAndLeavesTheListEmpty)
         EXPECT_EQ(list.Count, 0);
         EXPECT_TRUE(list.Fixed);
         EXPECT_FALSE(list.Cyrillic);
-        EXPECT_FALSE(Scan.Options.StrictIdent);
-        EXPECT_TRUE(Scan.Options.RecodeOem);
     }
-}
-
-TEST_F(SchemaTest, OptionsAfterALoad)
-{
-    Scan.Options.RecodeOem = false;
-    load(SampleSchema);
-    EXPECT_FALSE(Scan.Options.StrictIdent);
-    EXPECT_TRUE(Scan.Options.RecodeOem);
 }
 
 TEST_F(SchemaTest, ShippedSchemasDefineTheNumberField)
@@ -274,13 +259,7 @@ TEST(FieldList, FindDoesNotMatchLowerCase)
     EXPECT_EQ(FindField(list, "STRNUM"), 0);
 }
 
-class FieldValueTest : public ::testing::Test {
-protected:
-    void SetUp() override { Scan.Reset(); }
-    void TearDown() override { Scan.Reset(); }
-};
-
-TEST_F(FieldValueTest, CutsByPosition)
+TEST(FieldValueTest, CutsByPosition)
 {
     const struct Case {
         const char* name;
@@ -298,21 +277,23 @@ TEST_F(FieldValueTest, CutsByPosition)
         { "at the 32-bit limits", "abc", INT_MAX, INT_MAX, "" },
         { "widest", "abc", INT_MIN, INT_MAX, "" },
     };
+    LineScanner line;
     for (const Case& c : cases) {
-        SetLineBuf(c.line);
+        line.SetLineBuf(c.line);
         TFieldList list;
         AddField(list, "F", fkText, c.start, 0);
         list.Items[0].Stop = c.stop;
-        EXPECT_EQ(FieldValue(list, 0), c.result) << c.name;
+        EXPECT_EQ(FieldValue(line, list, 0), c.result) << c.name;
     }
 }
 
-TEST_F(FieldValueTest, HighBytesAreNotTrimmed)
+TEST(FieldValueTest, HighBytesAreNotTrimmed)
 {
-    SetLineBuf("ab\xA0\xFF ");
+    LineScanner line;
+    line.SetLineBuf("ab\xA0\xFF ");
     TFieldList list;
     AddField(list, "F", fkText, 0, 10);
-    EXPECT_EQ(FieldValue(list, 0), "ab\xA0\xFF");
+    EXPECT_EQ(FieldValue(line, list, 0), "ab\xA0\xFF");
 }
 
 TEST(YmdToDmy, Texts)

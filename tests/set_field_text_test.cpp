@@ -25,29 +25,31 @@ TEST(SetFieldText, WritesLeftAlignedBlankPaddedAndCutToTheField)
         { "empty text blanks the field", 0, "", "01    6789" },
         { "exact width", 0, "wxyz", "01wxyz6789" },
     };
+    LineScanner line;
     for (const Case& c : cases) {
-        SetLineBuf("0123456789");
-        SetFieldText(fields, c.field, c.text);
-        EXPECT_EQ(std::string(Scan.LineBuf, Scan.LineLen), c.line) << c.name;
-        EXPECT_EQ(Scan.LineBuf[Scan.LineLen], 0) << c.name;
+        line.SetLineBuf("0123456789");
+        SetFieldText(line, fields, c.field, c.text);
+        EXPECT_EQ(std::string(line.LineBuf, line.LineLen), c.line) << c.name;
+        EXPECT_EQ(line.LineBuf[line.LineLen], 0) << c.name;
     }
 
-    SetLineBuf("0123456789");
-    PadLineBuf(MaxLineLen + 100);
-    EXPECT_EQ(Scan.LineLen, MaxLineLen);
-    SetFieldText(fields, 1, "abcdefghij");
-    EXPECT_EQ(std::string(Scan.LineBuf + MaxLineLen - 2, 2), "ab");
-    EXPECT_EQ(Scan.LineBuf[MaxLineLen], 0); // the terminating byte stays
+    line.SetLineBuf("0123456789");
+    PadLineBuf(line, MaxLineLen + 100);
+    EXPECT_EQ(line.LineLen, MaxLineLen);
+    SetFieldText(line, fields, 1, "abcdefghij");
+    EXPECT_EQ(std::string(line.LineBuf + MaxLineLen - 2, 2), "ab");
+    EXPECT_EQ(line.LineBuf[MaxLineLen], 0); // the terminating byte stays
 }
 
 TEST(SetFieldText, PadLineBufFillsWithBlanksOnlyWhenShorter)
 {
-    SetLineBuf("abc");
-    PadLineBuf(6);
-    EXPECT_EQ(std::string(Scan.LineBuf, Scan.LineLen), "abc   ");
-    EXPECT_EQ(Scan.LineBuf[6], 0);
-    PadLineBuf(4);
-    EXPECT_EQ(Scan.LineLen, 6);
+    LineScanner line;
+    line.SetLineBuf("abc");
+    PadLineBuf(line, 6);
+    EXPECT_EQ(std::string(line.LineBuf, line.LineLen), "abc   ");
+    EXPECT_EQ(line.LineBuf[6], 0);
+    PadLineBuf(line, 4);
+    EXPECT_EQ(line.LineLen, 6);
 
     TFieldList fields;
     EXPECT_EQ(RecordLength(fields), 0);

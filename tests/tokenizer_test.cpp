@@ -29,16 +29,16 @@ using Tokens = std::vector<Token>;
 
 // The tokens of a line up to its end; the final tkEnd is not listed. Stops after 20
 // tokens, so that a tokenizer that makes no progress shows up as a long list.
-Tokens tokenize(std::string_view line)
+Tokens tokenize(LineScanner& scan, std::string_view line)
 {
-    SetLineBuf(line);
-    RewindLine();
+    scan.SetLineBuf(line);
+    scan.RewindLine();
     Tokens tokens;
     for (int i = 0; i < 20; ++i) {
-        NextToken();
-        if (Scan.TokenKind == tkEnd && Scan.AtLineEnd)
+        scan.NextToken();
+        if (scan.TokenKind == tkEnd && scan.AtLineEnd)
             break;
-        tokens.push_back({ Scan.TokenKind, Scan.TokenText, Scan.TokenInt, Scan.ScanErrorFlag });
+        tokens.push_back({ scan.TokenKind, scan.TokenText, scan.TokenInt, scan.ScanErrorFlag });
     }
     return tokens;
 }
@@ -51,15 +51,14 @@ struct Case {
 
 void expectTokens(const Case& c, const ScanOptions& options)
 {
-    Scan.Reset();
-    Scan.Options = options;
-    EXPECT_EQ(tokenize(c.line), c.tokens) << c.name;
+    LineScanner scan;
+    scan.Options = options;
+    EXPECT_EQ(tokenize(scan, c.line), c.tokens) << c.name;
 }
 
 class TokenizerTest : public ::testing::Test {
 protected:
-    void SetUp() override { Scan.Reset(); }
-    void TearDown() override { Scan.Reset(); }
+    LineScanner scan;
 };
 
 TEST_F(TokenizerTest, InitialOptions)
@@ -179,15 +178,15 @@ TEST_F(TokenizerTest, WithoutCommaSeparatorAValueStopsAtTheComma)
 {
     // Without StrictIdent a comma that is not consumed starts an empty value: the token is
     // tkEnd with the line not ended, and the tokenizer stays where it is.
-    Scan.Options.CommaSeparated = false;
-    SetLineBuf("a,b");
-    NextToken();
-    EXPECT_EQ(Scan.TokenText, "a");
-    EXPECT_TRUE(Scan.ScanErrorFlag);
-    NextToken();
-    EXPECT_EQ(Scan.TokenKind, tkEnd);
-    EXPECT_FALSE(Scan.AtLineEnd);
-    EXPECT_EQ(Scan.ScanPos, 1);
+    scan.Options.CommaSeparated = false;
+    scan.SetLineBuf("a,b");
+    scan.NextToken();
+    EXPECT_EQ(scan.TokenText, "a");
+    EXPECT_TRUE(scan.ScanErrorFlag);
+    scan.NextToken();
+    EXPECT_EQ(scan.TokenKind, tkEnd);
+    EXPECT_FALSE(scan.AtLineEnd);
+    EXPECT_EQ(scan.ScanPos, 1);
 }
 
 TEST_F(TokenizerTest, ErrorTexts)
@@ -205,64 +204,64 @@ TEST_F(TokenizerTest, ErrorTexts)
         { "identifier not allowed", "abc", false, 0, "Ошибка <Identifires not Allowed!>в символе 0" },
     };
     for (const ErrorCase& c : cases) {
-        Scan.Reset();
-        Scan.Options.AllowIdent = c.allowIdent;
-        SetLineBuf(c.line);
+        scan = LineScanner {};
+        scan.Options.AllowIdent = c.allowIdent;
+        scan.SetLineBuf(c.line);
         for (int i = 0; i <= c.tokenIndex; ++i)
-            NextToken();
-        EXPECT_TRUE(Scan.ScanErrorFlag) << c.name;
-        EXPECT_EQ(Scan.ScanErrorText, Utf8ToCp1251(c.text)) << c.name;
+            scan.NextToken();
+        EXPECT_TRUE(scan.ScanErrorFlag) << c.name;
+        EXPECT_EQ(scan.ScanErrorText, Utf8ToCp1251(c.text)) << c.name;
     }
 }
 
 TEST_F(TokenizerTest, ScanErrorsAreShownOnlyWhenAsked)
 {
     std::vector<std::string> shown;
-    Scan.ShowScanError = [&shown](const std::string& text) { shown.push_back(text); };
-    tokenize("\"abc");
+    scan.ShowScanError = [&shown](const std::string& text) { shown.push_back(text); };
+    tokenize(scan, "\"abc");
     EXPECT_TRUE(shown.empty());
 
-    Scan.Options.ShowScanErrors = true;
-    tokenize("a b,\"c");
+    scan.Options.ShowScanErrors = true;
+    tokenize(scan, "a b,\"c");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], Utf8ToCp1251("Ошибка <Нет кавычки>в символе 6"));
 
     // The flag is per token; the text stays until the next error.
-    NextToken();
-    EXPECT_FALSE(Scan.ScanErrorFlag);
-    EXPECT_EQ(Scan.ScanErrorText, shown[0]);
+    scan.NextToken();
+    EXPECT_FALSE(scan.ScanErrorFlag);
+    EXPECT_EQ(scan.ScanErrorText, shown[0]);
 }
 
 TEST_F(TokenizerTest, NextCharAndRewind)
 {
-    SetLineBuf("ab");
-    EXPECT_EQ(Scan.ScanPos, -1);
-    NextChar();
-    EXPECT_EQ(Scan.ScanChar, 'a');
-    NextChar();
-    NextChar();
-    EXPECT_EQ(Scan.ScanPos, 2);
-    EXPECT_EQ(Scan.ScanChar, 0);
-    EXPECT_TRUE(Scan.AtLineEnd);
-    NextChar();
-    EXPECT_EQ(Scan.ScanPos, 2);
-    EXPECT_TRUE(Scan.AtLineEnd);
-    RewindLine();
-    NextToken();
-    EXPECT_EQ(Scan.TokenText, "ab");
+    scan.SetLineBuf("ab");
+    EXPECT_EQ(scan.ScanPos, -1);
+    scan.NextChar();
+    EXPECT_EQ(scan.ScanChar, 'a');
+    scan.NextChar();
+    scan.NextChar();
+    EXPECT_EQ(scan.ScanPos, 2);
+    EXPECT_EQ(scan.ScanChar, 0);
+    EXPECT_TRUE(scan.AtLineEnd);
+    scan.NextChar();
+    EXPECT_EQ(scan.ScanPos, 2);
+    EXPECT_TRUE(scan.AtLineEnd);
+    scan.RewindLine();
+    scan.NextToken();
+    EXPECT_EQ(scan.TokenText, "ab");
 }
 
 TEST_F(TokenizerTest, LongestTokenFillsTheLine)
 {
     // A line read from a file may hold 2047 characters; the token keeps them all.
     std::string line(MaxLineLen, 'q');
-    std::memcpy(Scan.LineBuf, line.data(), line.size());
-    Scan.LineBuf[MaxLineLen] = 0;
-    Scan.LineLen = MaxLineLen;
-    RewindLine();
-    NextToken();
-    EXPECT_EQ(Scan.TokenText, line);
-    EXPECT_TRUE(Scan.AtLineEnd);
+    std::memcpy(scan.LineBuf, line.data(), line.size());
+    scan.LineBuf[MaxLineLen] = 0;
+    scan.LineLen = MaxLineLen;
+    scan.RewindLine();
+    scan.NextToken();
+    EXPECT_EQ(scan.TokenText, line);
+    EXPECT_TRUE(scan.AtLineEnd);
 }
 
 } // namespace

@@ -47,11 +47,11 @@ void DetectFormat(TMainState& state)
     if (state.Running || !std::filesystem::is_regular_file(path, ec))
         return;
     try {
-        Scan.Options.RecodeOem = true;
+        LineScanner scan; // recodes from code page 866, as every scanner starts
         InTextFile file(path);
-        ReadLineBuf(file);
-        const std::string_view head = CopyLineBuf(1, 4);
-        state.formatLabel = std::string("Формат "_w) + std::string(CopyLineBuf(1, 6));
+        scan.ReadLineBuf(file);
+        const std::string_view head = scan.CopyLineBuf(1, 4);
+        state.formatLabel = std::string("Формат "_w) + std::string(scan.CopyLineBuf(1, 6));
         if (head == "В3.0"_w)
             state.format = "ЕДВ-3"_w;
         else if (head == "В4.0"_w)

@@ -22,10 +22,12 @@ std::span<const FormatRow> FormatTable();
 // exactly; a format outside the table changes nothing. True when a row was applied.
 bool ApplyFormat(TMainState& state);
 
-// Reads the data file's first line (recoded from code page 866), shows its first six
-// characters in the format label and, for a line beginning with В3.0 or В4.0, sets the
-// format ЕДВ-3 or ЕДВ-4 and applies it. A name that names no file, or a file that cannot
-// be read, changes nothing; so does a command under way, which owns the line buffer.
+// Reads the data file's first line (recoded from code page 866) with a scanner of its own,
+// shows its first six characters in the format label and, for a line beginning with В3.0 or
+// В4.0, sets the format ЕДВ-3 or ЕДВ-4 and applies it. A name that names no file, or a file
+// that cannot be read, changes nothing; so does a command under way on this state, which
+// reads the format, schema, table name and record marker that the detection would set.
+// Detections and commands on other states may run at the same time on other threads.
 void DetectFormat(TMainState& state);
 
 } // namespace venqor

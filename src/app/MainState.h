@@ -58,7 +58,9 @@ struct TMainState {
     std::filesystem::path ProgramDir;
     std::vector<std::filesystem::path> SchemaDirs;
 
-    // Set while a command runs: the line buffer and the tokenizer serve one run at a time.
+    // Set while a command runs on this state: one command at a time per window. The command
+    // reads and writes the controls and fields above while it runs, so nothing else may
+    // change them meanwhile (the format detection leaves a running state alone).
     bool Running = false;
 };
 

@@ -26,8 +26,9 @@ bool isDigit(char c)
 // gives an empty address and is never written.
 class AddressCorrector {
 public:
-    AddressCorrector(const TFieldList& fields, int iReg, int iFact)
-        : fields_(fields)
+    AddressCorrector(LineScanner& line, const TFieldList& fields, int iReg, int iFact)
+        : line_(line)
+        , fields_(fields)
         , recordLength_(RecordLength(fields))
         , iReg_(iReg)
         , iFact_(iFact)
@@ -42,11 +43,12 @@ private:
     void read(std::string& address, int index) const
     {
         if (index >= 0)
-            TakeFieldValue(address, fields_, index, AddressLength);
+            TakeFieldValue(address, line_, fields_, index, AddressLength);
         else
             address.clear();
     }
 
+    LineScanner& line_; // the run's current line
     const TFieldList& fields_;
     const int recordLength_;
     const int iReg_, iFact_;
@@ -55,7 +57,7 @@ private:
 
 void AddressCorrector::TreatRecord()
 {
-    PadLineBuf(recordLength_);
+    PadLineBuf(line_, recordLength_);
     read(first_, iReg_);
     read(second_, iFact_);
     bool changed = false;
@@ -67,9 +69,9 @@ void AddressCorrector::TreatRecord()
         return;
     ++CorrectedCount;
     if (iReg_ >= 0)
-        SetFieldText(fields_, iReg_, first_);
+        SetFieldText(line_, fields_, iReg_, first_);
     if (hasSecond)
-        SetFieldText(fields_, iFact_, second_);
+        SetFieldText(line_, fields_, iFact_, second_);
 }
 
 } // namespace
@@ -129,7 +131,7 @@ RunResult CorrectAddresses(TMainState& state, RunHost& host)
     run.OpenDataFile();
     run.CreateOutput(*output);
 
-    AddressCorrector corrector(state.Fields, iReg, iFact);
+    AddressCorrector corrector(run.Line(), state.Fields, iReg, iFact);
     run.ReadLines([&] { corrector.TreatRecord(); }, [] { /* a failed line is copied as read, silently */ });
 
     run.CloseOutput();

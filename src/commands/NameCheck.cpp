@@ -56,6 +56,7 @@ public:
         : run_(run)
         , report_(run.Report())
         , state_(run.State())
+        , line_(run.Line())
         , register_(numbers)
         , notFound_(notFound)
         , iNum_(fields[0])
@@ -79,7 +80,10 @@ public:
     std::int64_t NotFoundCount = 0;
 
 private:
-    std::string_view numberText() const { return FieldValue(state_.Fields, iNum_).substr(0, NameLength); }
+    std::string_view numberText() const
+    {
+        return FieldValue(line_, state_.Fields, iNum_).substr(0, NameLength);
+    }
     void formatError(std::string_view kind, std::string_view what, std::string_view text);
     void checkFound(std::int32_t number);
     void notFound(std::int32_t number);
@@ -94,6 +98,7 @@ private:
     ProcessingRun& run_;
     RunReport& report_;
     const TMainState& state_;
+    LineScanner& line_; // the run's current line
     Register& register_;
     NotFoundTable* notFound_;
     const int iNum_, iFam_, iNam_, iOtch_, iBirth_, iSex_;
@@ -108,13 +113,13 @@ private:
 void NameChecker::CheckRecord()
 {
     const TFieldList& fields = state_.Fields;
-    UpperLineBuf();
+    line_.UpperLineBuf();
     numText_.assign(numberText());
-    TakeFieldValue(fam_, fields, iFam_, NameLength);
-    TakeFieldValue(nam_, fields, iNam_, NameLength);
-    TakeFieldValue(otch_, fields, iOtch_, NameLength);
-    TakeFieldValue(birthText_, fields, iBirth_, 10);
-    TakeFieldValue(sex_, fields, iSex_, 1);
+    TakeFieldValue(fam_, line_, fields, iFam_, NameLength);
+    TakeFieldValue(nam_, line_, fields, iNam_, NameLength);
+    TakeFieldValue(otch_, line_, fields, iOtch_, NameLength);
+    TakeFieldValue(birthText_, line_, fields, iBirth_, 10);
+    TakeFieldValue(sex_, line_, fields, iSex_, 1);
     const std::int32_t number = TextToStrNum(numText_);
 
     if (!nam_.empty() && nam_.front() == ' ')

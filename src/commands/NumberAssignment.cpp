@@ -25,6 +25,7 @@ class NumberAssigner {
 public:
     NumberAssigner(ProcessingRun& run, const std::vector<int>& fields, Register& numbers, bool foundOnly)
         : report_(run.Host().Report(), run.Counters())
+        , line_(run.Line())
         , fields_(run.State().Fields)
         , register_(numbers)
         , foundOnly_(foundOnly)
@@ -56,6 +57,7 @@ private:
     void takeNameBirth(std::string& fam, std::string& nam, std::string& otch, Date& birth) const;
 
     AssignmentReport report_;
+    LineScanner& line_; // the run's current line
     const TFieldList& fields_;
     Register& register_;
     const bool foundOnly_;
@@ -69,10 +71,10 @@ private:
 // The names and the birth date of the record in LineBuf, as the lookup takes them.
 void NumberAssigner::takeNameBirth(std::string& fam, std::string& nam, std::string& otch, Date& birth) const
 {
-    TakeFieldValue(fam, fields_, iFam_, NameLength);
-    TakeFieldValue(nam, fields_, iNam_, NameLength);
-    TakeFieldValue(otch, fields_, iOtch_, NameLength);
-    const std::string_view birthText = FieldValue(fields_, iBirth_).substr(0, 10);
+    TakeFieldValue(fam, line_, fields_, iFam_, NameLength);
+    TakeFieldValue(nam, line_, fields_, iNam_, NameLength);
+    TakeFieldValue(otch, line_, fields_, iOtch_, NameLength);
+    const std::string_view birthText = FieldValue(line_, fields_, iBirth_).substr(0, 10);
     birth = ZeroDate;
     if (!birthText.empty()) {
         const std::string dmy = YmdToDmy(birthText);
@@ -83,9 +85,9 @@ void NumberAssigner::takeNameBirth(std::string& fam, std::string& nam, std::stri
 
 void NumberAssigner::TreatRecord()
 {
-    PadLineBuf(recordLength_);
+    PadLineBuf(line_, recordLength_);
 
-    TakeFieldValue(ownText_, fields_, iNum_, 15);
+    TakeFieldValue(ownText_, line_, fields_, iNum_, 15);
     const std::int32_t number = TextToStrNum(ownText_);
     canonical_ = StrNumToText(number);
     Date birth;
@@ -134,12 +136,12 @@ void NumberAssigner::TreatRecord()
     }
 
     if (putIn) {
-        SetFieldText(fields_, iNum_, foundText_);
+        SetFieldText(line_, fields_, iNum_, foundText_);
     } else if (rewrite) {
-        SetFieldText(fields_, iNum_, ownText_);
+        SetFieldText(line_, fields_, iNum_, ownText_);
     } else if (!ownText_.empty() && ownText_ != canonical_) {
         ++FixedCount;
-        SetFieldText(fields_, iNum_, canonical_);
+        SetFieldText(line_, fields_, iNum_, canonical_);
     }
 }
 

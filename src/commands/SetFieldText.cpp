@@ -8,7 +8,7 @@
 
 namespace venqor {
 
-void SetFieldText(const TFieldList& fields, int index, std::string_view text)
+void SetFieldText(LineScanner& line, const TFieldList& fields, int index, std::string_view text)
 {
     assert(index >= 0 && index < fields.Count);
     const TFieldItem& item = fields.Items[index];
@@ -16,8 +16,8 @@ void SetFieldText(const TFieldList& fields, int index, std::string_view text)
     const int stop = std::clamp(item.Stop, start, MaxLineLen);
     const auto width = static_cast<std::size_t>(stop - start);
     const std::size_t count = std::min(text.size(), width);
-    std::memmove(Scan.LineBuf + start, text.data(), count); // the text may come from the line
-    std::memset(Scan.LineBuf + start + count, ' ', width - count);
+    std::memmove(line.LineBuf + start, text.data(), count); // the text may come from the line
+    std::memset(line.LineBuf + start + count, ' ', width - count);
 }
 
 int RecordLength(const TFieldList& fields)
@@ -25,14 +25,14 @@ int RecordLength(const TFieldList& fields)
     return fields.Count > 0 ? fields.Items[fields.Count - 1].Stop : 0;
 }
 
-void PadLineBuf(int length)
+void PadLineBuf(LineScanner& line, int length)
 {
     length = std::min(length, MaxLineLen);
-    if (Scan.LineLen >= length)
+    if (line.LineLen >= length)
         return;
-    std::memset(Scan.LineBuf + Scan.LineLen, ' ', static_cast<std::size_t>(length - Scan.LineLen));
-    Scan.LineLen = length;
-    Scan.LineBuf[length] = 0;
+    std::memset(line.LineBuf + line.LineLen, ' ', static_cast<std::size_t>(length - line.LineLen));
+    line.LineLen = length;
+    line.LineBuf[length] = 0;
 }
 
 } // namespace venqor

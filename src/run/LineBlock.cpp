@@ -9,7 +9,8 @@
 
 namespace venqor {
 
-void LineBlock::Read(InTextFile& file, std::size_t count, char recordType, const RecordKey& keyOf)
+void LineBlock::Read(
+    LineScanner& scan, InTextFile& file, std::size_t count, char recordType, const RecordKey& keyOf)
 {
     bytes_.clear();
     lines_.clear();
@@ -19,7 +20,7 @@ void LineBlock::Read(InTextFile& file, std::size_t count, char recordType, const
         while (lines_.size() < count && !file.Eof()) {
             Line& line = lines_.emplace_back();
             try {
-                ReadLineBuf(file);
+                scan.ReadLineBuf(file);
             } catch (const Interrupted&) {
                 lines_.pop_back(); // a stop ends the block, it is no failure of a line
                 throw;
@@ -28,9 +29,9 @@ void LineBlock::Read(InTextFile& file, std::size_t count, char recordType, const
                 continue;
             }
             line.start = bytes_.size();
-            line.length = Scan.LineLen;
-            bytes_.append(Scan.LineBuf, static_cast<std::size_t>(Scan.LineLen) + 1);
-            if (keyOf && Scan.LineBuf[0] == recordType) {
+            line.length = scan.LineLen;
+            bytes_.append(scan.LineBuf, static_cast<std::size_t>(scan.LineLen) + 1);
+            if (keyOf && scan.LineBuf[0] == recordType) {
                 try {
                     if (keyOf(keys_.emplace_back()))
                         line.key = static_cast<std::ptrdiff_t>(keys_.size() - 1);
@@ -46,10 +47,10 @@ void LineBlock::Read(InTextFile& file, std::size_t count, char recordType, const
     }
 }
 
-void LineBlock::Restore(const Line& line) const
+void LineBlock::Restore(const Line& line, LineScanner& scan) const
 {
-    std::memcpy(Scan.LineBuf, bytes_.data() + line.start, static_cast<std::size_t>(line.length) + 1);
-    Scan.LineLen = line.length;
+    std::memcpy(scan.LineBuf, bytes_.data() + line.start, static_cast<std::size_t>(line.length) + 1);
+    scan.LineLen = line.length;
 }
 
 } // namespace venqor

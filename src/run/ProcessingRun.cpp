@@ -5,7 +5,6 @@
 #include "base/Errors.h"
 #include "report/ReportDocument.h"
 #include "run/OutputFile.h"
-#include "scan/ScanCSV.h"
 #include "scan/Schema.h"
 #include "scan/TextFile.h"
 
@@ -26,24 +25,6 @@ constexpr std::string_view UnavailableRegister = "Реестр NUMS недост
 constexpr std::string_view RegisterLostAtLine = "Реестр NUMS недоступен со строки "_w;
 constexpr std::string_view NoSearchFromThen = ", дальше поиск не выполнялся: "_w;
 constexpr std::string_view OutputNotWritten = "Файл результата не записан: "_w;
-
-// Sets a reader option for a scope and puts back the value it had.
-class OptionScope {
-public:
-    OptionScope(bool& option, bool value)
-        : option_(option)
-        , saved_(option)
-    {
-        option_ = value;
-    }
-    ~OptionScope() { option_ = saved_; }
-    OptionScope(const OptionScope&) = delete;
-    OptionScope& operator=(const OptionScope&) = delete;
-
-private:
-    bool& option_;
-    bool saved_;
-};
 
 } // namespace
 
@@ -225,7 +206,7 @@ void ProcessingRun::CloseOutput()
 void ProcessingRun::writeOutputLine()
 {
     try {
-        WriteLineBufOem(*output_);
+        line_.WriteLineBufOem(*output_);
     } catch (const std::exception& e) {
         abandonOutput(e.what());
     }
@@ -259,8 +240,8 @@ void ProcessingRun::ReadLines(
     const std::function<void()>& recordStep, const std::function<void()>& lineFailed, const RecordKey& keyOf)
 {
     const char recordType = state_.recordType.empty() ? ' ' : state_.recordType.front();
-    const OptionScope recode(Scan.Options.RecodeOem, state_.Fields.Cyrillic);
-    const OptionScope lineFeeds(Scan.Options.LfEndsLine, lfEndsLine_);
+    line_.Options.RecodeOem = state_.Fields.Cyrillic;
+    line_.Options.LfEndsLine = lfEndsLine_;
     const bool blockLookups = keyOf && register_.available() && register_.takesBlocks();
     // Without lookups to gather, a short block is enough.
     std::size_t blockLines = static_cast<std::size_t>(std::max(state_.LinesPerBlock, 1));
@@ -271,7 +252,7 @@ void ProcessingRun::ReadLines(
     // While the lines of one block are treated, the next one is read and its keys looked up.
     LineBlock blocks[2];
     try {
-        blocks[0].Read(file, blockLines, recordType, gather);
+        blocks[0].Read(line_, file, blockLines, recordType, gather);
         if (blockLookups)
             register_.lookUpBlock(blocks[0].keys());
         for (int current = 0;; current ^= 1) {
@@ -279,7 +260,7 @@ void ProcessingRun::ReadLines(
             LineBlock& next = blocks[current ^ 1];
             const bool more = !block.failure() && block.lines().size() == blockLines;
             if (more)
-                next.Read(file, blockLines, recordType, gather);
+                next.Read(line_, file, blockLines, recordType, gather);
             if (blockLookups) {
                 register_.useBlock();
                 if (more)
@@ -304,10 +285,10 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
     try {
         if (line.failure)
             std::rethrow_exception(line.failure);
-        block.Restore(line);
-        counters_.BytesRead += Scan.LineLen + 2;
+        block.Restore(line, line_);
+        counters_.BytesRead += line_.LineLen + 2;
         register_.answerFromBlock(line.key);
-        const char first = Scan.LineBuf[0];
+        const char first = line_.LineBuf[0];
         if (first == recordType) {
             if (++counters_.RecordCount % 10 == 0) {
                 host_.ShowRecordCount(std::to_string(counters_.RecordCount));
@@ -318,13 +299,13 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
             ++counters_.BenefitCount;
         } else if (first == HeaderMark) {
             ++counters_.HeaderCount;
-            std::string text(CopyLineBuf(12, 14));
+            std::string text(line_.CopyLineBuf(12, 14));
             text += " \"";
-            text += CopyLineBuf(26, 50);
+            text += line_.CopyLineBuf(26, 50);
             text += '"';
             report_.AppendLine(text);
         }
-        if (output_ && Scan.LineLen > 0)
+        if (output_ && line_.LineLen > 0)
             writeOutputLine();
     } catch (const Interrupted&) {
         throw;
@@ -332,7 +313,7 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
         noteFailedLine(std::current_exception());
         lineFailed();
         if (output_ && line.length > 0) {
-            block.Restore(line);
+            block.Restore(line, line_);
             writeOutputLine();
         }
     }

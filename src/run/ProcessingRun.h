@@ -6,6 +6,7 @@
 #include "run/RunCounters.h"
 #include "run/RunHost.h"
 #include "run/RunReport.h"
+#include "scan/ScanCSV.h"
 
 #include <exception>
 #include <filesystem>
@@ -39,21 +40,25 @@ struct RunResult {
 // The frame that the processing commands share, as services a command calls in the order
 // of its own rules: the schema and its fields, the question, the output file, the report
 // start, the data file, the register, the line loop with its classification, counters,
-// progress and per-line guard, and the summary. The run owns what it opens; whatever a
-// command leaves open is closed when the run ends, and the run flag, the reader options
-// and the progress bar are put back as they were.
+// progress and per-line guard, and the summary. The run owns what it opens and the current
+// line (Line()), into which it reads every line of the data file for the record steps;
+// whatever a command leaves open is closed when the run ends, and the run flag and the
+// progress bar are put back as they were.
 class ProcessingRun {
 public:
-    // Takes the run flag, or tells the user that another run is under way (see Started()).
+    // Takes the run flag of the state, or tells the user that another run is under way on
+    // it (see Started()).
     ProcessingRun(TMainState& state, RunHost& host);
     ~ProcessingRun();
     ProcessingRun(const ProcessingRun&) = delete;
     ProcessingRun& operator=(const ProcessingRun&) = delete;
 
-    // False when another run held the line buffer: the command must end at once.
+    // False when another run held the state: the command must end at once.
     bool Started() const { return holdsRunFlag_; }
 
     TMainState& State() { return state_; }
+    // The current line of the line loop, which a record step reads and may change in place.
+    LineScanner& Line() { return line_; }
     RunHost& Host() { return host_; }
     RunReport& Report() { return report_; }
     RunCounters& Counters() { return counters_; }
@@ -101,7 +106,7 @@ public:
     void CloseOutput();
 
     // The line loop over the open data file, with the reader's recoding taken from the
-    // schema. Every line is read into LineBuf, counted and classified by its first
+    // schema. Every line is read into Line(), counted and classified by its first
     // character: a record line runs `recordStep` (with the progress moved on every tenth
     // record), a benefit line is counted, a header line is counted and listed in the
     // report. With an output open, every non-empty line is then written as it stands. A
@@ -140,6 +145,7 @@ private:
     TMainState& state_;
     RunHost& host_;
     bool holdsRunFlag_ = false;
+    LineScanner line_;
     RunCounters counters_;
     RunReport report_;
     std::unique_ptr<InTextFile> data_;

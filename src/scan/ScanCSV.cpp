@@ -9,8 +9,6 @@
 
 namespace venqor {
 
-ScanState Scan;
-
 namespace {
 
 // Scan error texts, Windows-1251.
@@ -94,17 +92,17 @@ bool isIdentChar(unsigned char c)
     return isLetter(c) || isDigit(c) || c == '_';
 }
 
-void skipBlanks()
+void skipBlanks(LineScanner& s)
 {
-    while (isBlankClass(Scan.ScanChar))
-        NextChar();
+    while (isBlankClass(s.ScanChar))
+        s.NextChar();
 }
 
 // Appends ScanChar to TokenText while there is room.
-void append()
+void append(LineScanner& s)
 {
-    if (Scan.TokenText.size() < static_cast<std::size_t>(MaxLineLen))
-        Scan.TokenText.push_back(static_cast<char>(Scan.ScanChar));
+    if (s.TokenText.size() < static_cast<std::size_t>(MaxLineLen))
+        s.TokenText.push_back(static_cast<char>(s.ScanChar));
 }
 
 // The value of an integer token (an optional minus and digits). A value beyond the
@@ -126,96 +124,87 @@ int integerValue(std::string_view text)
     return static_cast<int>(negative ? -value : value);
 }
 
-void scanQuoted(unsigned char quote)
+void scanQuoted(LineScanner& s, unsigned char quote)
 {
-    Scan.TokenKind = tkString;
-    NextChar();
-    while (Scan.ScanChar != quote && !Scan.AtLineEnd) {
-        append();
-        NextChar();
+    s.TokenKind = tkString;
+    s.NextChar();
+    while (s.ScanChar != quote && !s.AtLineEnd) {
+        append(s);
+        s.NextChar();
     }
-    if (Scan.ScanChar == quote)
-        NextChar();
+    if (s.ScanChar == quote)
+        s.NextChar();
     else
-        ScanError(NoQuoteText);
+        s.ScanError(NoQuoteText);
 }
 
-void scanNumber()
+void scanNumber(LineScanner& s)
 {
-    const ScanOptions& o = Scan.Options;
-    Scan.TokenKind = tkInteger;
+    const ScanOptions& o = s.Options;
+    s.TokenKind = tkInteger;
     bool allDigits = true;
-    if (Scan.ScanChar == '-') {
-        append();
-        NextChar();
-        if (o.AllowSpaces && Scan.ScanChar == ' ')
-            NextChar();
+    if (s.ScanChar == '-') {
+        append(s);
+        s.NextChar();
+        if (o.AllowSpaces && s.ScanChar == ' ')
+            s.NextChar();
     }
     for (;;) {
-        const unsigned char c = Scan.ScanChar;
+        const unsigned char c = s.ScanChar;
         if (!isDigit(c) && c != '.' && !(o.LooseNumbers && c > 32 && c != ','))
             break;
-        append();
+        append(s);
         if (c == '.')
-            Scan.TokenKind = Scan.TokenKind == tkInteger ? tkReal : tkString;
+            s.TokenKind = s.TokenKind == tkInteger ? tkReal : tkString;
         else if (!isDigit(c))
             allDigits = false;
-        NextChar();
+        s.NextChar();
     }
     if (!allDigits)
-        Scan.TokenKind = tkString;
+        s.TokenKind = tkString;
 }
 
-void scanIdent()
+void scanIdent(LineScanner& s)
 {
-    const ScanOptions& o = Scan.Options;
+    const ScanOptions& o = s.Options;
     if (!o.AllowIdent)
-        ScanError(NoIdentText);
-    Scan.TokenKind = tkIdent;
-    while (Scan.ScanChar != ',' && Scan.ScanChar != 0) {
-        append();
-        NextChar();
-        if ((!o.AllowSpaces && Scan.ScanChar == ' ') || (o.StrictIdent && !isIdentChar(Scan.ScanChar)))
+        s.ScanError(NoIdentText);
+    s.TokenKind = tkIdent;
+    while (s.ScanChar != ',' && s.ScanChar != 0) {
+        append(s);
+        s.NextChar();
+        if ((!o.AllowSpaces && s.ScanChar == ' ') || (o.StrictIdent && !isIdentChar(s.ScanChar)))
             break;
     }
 }
 
 } // namespace
 
-ScanState::ScanState()
+// The state at program start: an empty line, no token, the options' initial values.
+LineScanner::LineScanner()
+    : LineBuf {}
+    , LineLen(0)
+    , ScanPos(0)
+    , ScanChar(0)
+    , AtLineEnd(false)
+    , TokenKind(tkEnd)
+    , TokenInt(0)
+    , ScanErrorFlag(false)
 {
-    Reset();
     TokenText.reserve(MaxLineLen);
     ScanErrorText.reserve(64);
-}
-
-void ScanState::Reset()
-{
-    std::memset(LineBuf, 0, sizeof LineBuf);
-    LineLen = 0;
-    ScanPos = 0;
-    ScanChar = 0;
-    AtLineEnd = false;
-    TokenKind = tkEnd;
-    TokenText.clear();
-    TokenInt = 0;
-    ScanErrorFlag = false;
-    ScanErrorText.clear();
-    Options = ScanOptions {};
-    ShowScanError = nullptr;
 }
 
 // A line runs to the next CR (or LF with LfEndsLine) or the end of the file; bytes
 // 0x80..0xFF are recoded from code page 866 when RecodeOem is on; characters beyond
 // MaxLineLen are read and dropped. The CR and one LF right after it are skipped.
 // Works on the file's block buffer: no call per byte.
-void ReadLineBuf(InTextFile& file)
+void LineScanner::ReadLineBuf(InTextFile& file)
 {
-    ScanState& s = Scan;
     int n = 0;
     if (!file.Eof()) {
-        const ByteMap& map = s.Options.RecodeOem ? oemToAnsiMap() : IdentityMap;
-        const ByteSet& stops = s.Options.LfEndsLine ? StopsAtCrOrLf : StopsAtCr;
+        const ByteMap& map = Options.RecodeOem ? oemToAnsiMap() : IdentityMap;
+        const ByteSet& stops = Options.LfEndsLine ? StopsAtCrOrLf : StopsAtCr;
         for (;;) {
             const std::string_view block = file.buffered();
             if (block.empty()) {
@@ -226,7 +215,7 @@ void ReadLineBuf(InTextFile& file)
             const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
             const std::size_t size = block.size();
             const std::size_t kept = std::min(size, static_cast<std::size_t>(MaxLineLen - n));
-            char* out = s.LineBuf + n;
+            char* out = LineBuf + n;
             std::size_t i = 0;
             while (i < kept && !stops[bytes[i]]) {
                 out[i] = map[bytes[i]];
@@ -245,98 +234,96 @@ void ReadLineBuf(InTextFile& file)
         if (file.Eoln())
             file.SkipLineEnd();
     }
-    s.LineLen = n;
-    s.LineBuf[n] = 0;
+    LineLen = n;
+    LineBuf[n] = 0;
 }
 
-void SetLineBuf(std::string_view text)
+void LineScanner::SetLineBuf(std::string_view text)
 {
     const std::size_t n = std::min(text.size(), static_cast<std::size_t>(MaxLineLen - 1));
-    std::memcpy(Scan.LineBuf, text.data(), n);
-    Scan.LineBuf[n] = 0;
-    Scan.LineLen = static_cast<int>(n);
+    std::memcpy(LineBuf, text.data(), n);
+    LineBuf[n] = 0;
+    LineLen = static_cast<int>(n);
     RewindLine();
 }
 
-std::string_view CopyLineBuf(int start, int count)
+std::string_view LineScanner::CopyLineBuf(int start, int count) const
 {
     if (count <= 0)
         return {};
     count = std::min(count, MaxLineLen);
     const long long first = std::max(start, 1);
     const long long last
-        = std::min(static_cast<long long>(start) + count - 1, static_cast<long long>(Scan.LineLen));
+        = std::min(static_cast<long long>(start) + count - 1, static_cast<long long>(LineLen));
     if (first > last)
         return {};
-    return { Scan.LineBuf + first - 1, static_cast<std::size_t>(last - first + 1) };
+    return { LineBuf + first - 1, static_cast<std::size_t>(last - first + 1) };
 }
 
-void RewindLine()
+void LineScanner::RewindLine()
 {
-    Scan.AtLineEnd = false;
-    Scan.ScanChar = ' ';
-    Scan.ScanPos = -1;
+    AtLineEnd = false;
+    ScanChar = ' ';
+    ScanPos = -1;
 }
 
-void NextChar()
+void LineScanner::NextChar()
 {
-    if (Scan.ScanPos < Scan.LineLen) {
-        ++Scan.ScanPos;
-        Scan.ScanChar = static_cast<unsigned char>(Scan.LineBuf[Scan.ScanPos]);
+    if (ScanPos < LineLen) {
+        ++ScanPos;
+        ScanChar = static_cast<unsigned char>(LineBuf[ScanPos]);
     } else {
-        Scan.ScanChar = 0;
+        ScanChar = 0;
     }
-    Scan.AtLineEnd = Scan.ScanChar == 0;
+    AtLineEnd = ScanChar == 0;
 }
 
-void NextToken()
+void LineScanner::NextToken()
 {
-    ScanState& s = Scan;
-    s.TokenText.clear();
-    s.TokenInt = 0;
-    s.ScanErrorFlag = false;
+    TokenText.clear();
+    TokenInt = 0;
+    ScanErrorFlag = false;
 
-    skipBlanks();
-    if (s.AtLineEnd) {
-        s.TokenKind = tkEnd;
+    skipBlanks(*this);
+    if (AtLineEnd) {
+        TokenKind = tkEnd;
         return;
     }
 
-    const unsigned char c = s.ScanChar;
+    const unsigned char c = ScanChar;
     if (c == '"' || c == '\'') {
-        scanQuoted(c);
-    } else if ((s.Options.AllowNumbers && isDigit(c)) || c == '-') {
-        scanNumber();
-    } else if (s.Options.StrictIdent && !isLetter(c)) {
-        s.TokenKind = tkChar;
-        append();
+        scanQuoted(*this, c);
+    } else if ((Options.AllowNumbers && isDigit(c)) || c == '-') {
+        scanNumber(*this);
+    } else if (Options.StrictIdent && !isLetter(c)) {
+        TokenKind = tkChar;
+        append(*this);
         NextChar();
     } else {
-        scanIdent();
+        scanIdent(*this);
     }
 
-    if (s.TokenText.empty() && s.TokenKind != tkString)
-        s.TokenKind = tkEnd;
-    if (s.TokenKind == tkInteger)
-        s.TokenInt = integerValue(s.TokenText);
+    if (TokenText.empty() && TokenKind != tkString)
+        TokenKind = tkEnd;
+    if (TokenKind == tkInteger)
+        TokenInt = integerValue(TokenText);
 
-    skipBlanks();
-    if (s.Options.CommaSeparated && s.ScanChar == ',')
+    skipBlanks(*this);
+    if (Options.CommaSeparated && ScanChar == ',')
         NextChar();
-    else if (!s.AtLineEnd)
+    else if (!AtLineEnd)
         ScanError(NoCommaText);
 }
 
-void ScanError(std::string_view text)
+void LineScanner::ScanError(std::string_view text)
 {
-    ScanState& s = Scan;
-    s.ScanErrorFlag = true;
-    s.ScanErrorText.assign(ErrorPrefix);
-    s.ScanErrorText.append(text);
-    s.ScanErrorText.append(ErrorAtText);
-    s.ScanErrorText.append(std::to_string(s.ScanPos));
-    if (s.Options.ShowScanErrors && s.ShowScanError)
-        s.ShowScanError(s.ScanErrorText);
+    ScanErrorFlag = true;
+    ScanErrorText.assign(ErrorPrefix);
+    ScanErrorText.append(text);
+    ScanErrorText.append(ErrorAtText);
+    ScanErrorText.append(std::to_string(ScanPos));
+    if (Options.ShowScanErrors && ShowScanError)
+        ShowScanError(ScanErrorText);
 }
 
 namespace {
@@ -363,22 +350,22 @@ char UpperCyr(char ch)
     return UpperTable[static_cast<unsigned char>(ch)];
 }
 
-void UpperLineBuf()
+void LineScanner::UpperLineBuf()
 {
     // Local copies: a store into the buffer could otherwise alias LineLen on every step.
-    char* const line = Scan.LineBuf;
-    const int length = Scan.LineLen;
+    char* const line = LineBuf;
+    const int length = LineLen;
     for (int i = 0; i <= length; ++i)
         line[i] = UpperTable[static_cast<unsigned char>(line[i])];
 }
 
-void WriteLineBufOem(OutTextFile& file)
+void LineScanner::WriteLineBufOem(OutTextFile& file) const
 {
     const ByteMap& map = ansiToOemCopyMap();
     char out[LineBufSize];
-    const std::size_t n = strnlen(Scan.LineBuf, sizeof out);
+    const std::size_t n = strnlen(LineBuf, sizeof out);
     for (std::size_t i = 0; i < n; ++i)
-        out[i] = map[static_cast<unsigned char>(Scan.LineBuf[i])];
+        out[i] = map[static_cast<unsigned char>(LineBuf[i])];
     file.Write(std::string_view(out, n));
     file.WriteLineEnd();
 }

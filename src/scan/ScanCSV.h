@@ -9,10 +9,9 @@
 
 namespace venqor {
 
-// The one current line of the process, its reader and writer, and a tokenizer over it.
-//
-// All of it is process-wide state in `Scan`: one line, one tokenizer position and one set
-// of options, used by one command at a time on one thread.
+// A current line, its reader and writer, and a tokenizer over it, as one value that its
+// user owns: a processing run reads its data file into its own, the format detection and the
+// schema loader each use one of their own, so they can go on at once on different threads.
 
 inline constexpr int LineBufSize = 2048;
 inline constexpr int MaxLineLen = 2047;
@@ -40,8 +39,9 @@ struct ScanOptions {
     bool LfEndsLine = false;     // ReadLineBuf ends a line at LF (else LF is stored)
 };
 
-struct ScanState {
-    ScanState();
+// The line, the tokenizer position and the options; nothing in it is shared.
+struct LineScanner {
+    LineScanner();
 
     // The current line: LineLen characters (0..MaxLineLen) followed by a byte 0. Callers
     // may change the characters and LineLen in place, keeping that shape.
@@ -63,37 +63,34 @@ struct ScanState {
     // Shows a scan error to the user; called only when Options.ShowScanErrors is on.
     std::function<void(const std::string&)> ShowScanError;
 
-    // The state at program start.
-    void Reset();
+    // Reads the next line of `file` into LineBuf (see the .cpp for the rules). The caller
+    // tests file.Eof() first; at the end of the file the line is empty.
+    void ReadLineBuf(InTextFile& file);
+
+    // Puts the first 2046 characters of `text` into LineBuf and rewinds the tokenizer.
+    void SetLineBuf(std::string_view text);
+
+    // Characters of LineBuf from 1-based position `start` on, at most `count` (at most
+    // MaxLineLen), none beyond LineLen; positions before 1 hold nothing. A view into
+    // LineBuf, valid until LineBuf changes.
+    std::string_view CopyLineBuf(int start, int count) const;
+
+    void RewindLine();
+    void NextChar();
+    void NextToken();
+
+    // Records a scan error at ScanPos: "Ошибка <text>в символе N".
+    void ScanError(std::string_view text);
+
+    // UpperCyr over LineBuf, the terminating byte included.
+    void UpperLineBuf();
+
+    // Writes LineBuf up to its first byte 0 as one line in code page 866, control
+    // characters as blanks.
+    void WriteLineBufOem(OutTextFile& file) const;
 };
-
-extern ScanState Scan;
-
-// Reads the next line of `file` into LineBuf (see the .cpp for the rules). The caller
-// tests file.Eof() first; at the end of the file the line is empty.
-void ReadLineBuf(InTextFile& file);
-
-// Puts the first 2046 characters of `text` into LineBuf and rewinds the tokenizer.
-void SetLineBuf(std::string_view text);
-
-// Characters of LineBuf from 1-based position `start` on, at most `count` (at most
-// MaxLineLen), none beyond LineLen; positions before 1 hold nothing. A view into LineBuf,
-// valid until LineBuf changes.
-std::string_view CopyLineBuf(int start, int count);
-
-void RewindLine();
-void NextChar();
-void NextToken();
-
-// Records a scan error at ScanPos: "Ошибка <text>в символе N".
-void ScanError(std::string_view text);
 
 // Windows-1251 upper case: a-z, а-я and ё; every other byte unchanged.
 char UpperCyr(char ch);
-void UpperLineBuf();
-
-// Writes LineBuf up to its first byte 0 as one line in code page 866, control
-// characters as blanks.
-void WriteLineBufOem(OutTextFile& file);
 
 } // namespace venqor

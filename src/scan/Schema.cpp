@@ -11,24 +11,6 @@ namespace venqor {
 
 namespace {
 
-// The tokenizer options a schema is read with: identifiers in the strict sense and no
-// recoding. Put back to the usual ones in every case, a failure included.
-class SchemaScanOptions {
-public:
-    SchemaScanOptions()
-    {
-        Scan.Options.StrictIdent = true;
-        Scan.Options.RecodeOem = false;
-    }
-    ~SchemaScanOptions()
-    {
-        Scan.Options.StrictIdent = false;
-        Scan.Options.RecodeOem = true;
-    }
-    SchemaScanOptions(const SchemaScanOptions&) = delete;
-    SchemaScanOptions& operator=(const SchemaScanOptions&) = delete;
-};
-
 std::string readWholeFile(const std::string& path)
 {
     const auto source = OpenFileSource(path);
@@ -62,60 +44,60 @@ TFieldKind kindOfTypeWord(std::string_view word)
 
 // The next item of a field line; a lone punctuation character standing before it is
 // skipped.
-void nextItem()
+void nextItem(LineScanner& scan)
 {
-    NextToken();
-    if (Scan.TokenKind == tkChar)
-        NextToken();
+    scan.NextToken();
+    if (scan.TokenKind == tkChar)
+        scan.NextToken();
 }
 
-int integerItemOrZero()
+int integerItemOrZero(const LineScanner& scan)
 {
-    return Scan.TokenKind == tkInteger ? Scan.TokenInt : 0;
+    return scan.TokenKind == tkInteger ? scan.TokenInt : 0;
 }
 
 // FIELDn = name, type, width, decimals, offset
-void parseFieldLine(TFieldList& fields)
+void parseFieldLine(LineScanner& scan, TFieldList& fields)
 {
-    NextToken();
-    if (Scan.TokenText != "=")
+    scan.NextToken();
+    if (scan.TokenText != "=")
         return;
-    NextToken();
-    const std::string name = upperLatin(Scan.TokenText);
-    nextItem();
-    if (upperLatin(Scan.TokenText) == "LONG")
-        NextToken();
-    const TFieldKind kind = kindOfTypeWord(upperLatin(Scan.TokenText));
-    nextItem();
+    scan.NextToken();
+    const std::string name = upperLatin(scan.TokenText);
+    nextItem(scan);
+    if (upperLatin(scan.TokenText) == "LONG")
+        scan.NextToken();
+    const TFieldKind kind = kindOfTypeWord(upperLatin(scan.TokenText));
+    nextItem(scan);
     // A width that is missing or not an integer counts as 0, like the offset: the field
     // is kept (its name can be found) and its value is always empty.
-    const int width = integerItemOrZero();
-    nextItem(); // decimals, not used
-    nextItem();
-    const int offset = integerItemOrZero();
+    const int width = integerItemOrZero(scan);
+    nextItem(scan); // decimals, not used
+    nextItem(scan);
+    const int offset = integerItemOrZero(scan);
     AddField(fields, name, kind, offset, width);
 }
 
 // The value of a FILETYPE or CHARSET line: the second token after the keyword.
-std::string keyValue()
+std::string keyValue(LineScanner& scan)
 {
-    NextToken();
-    NextToken();
-    return upperLatin(Scan.TokenText);
+    scan.NextToken();
+    scan.NextToken();
+    return upperLatin(scan.TokenText);
 }
 
-void parseLine(std::string_view line, TFieldList& fields)
+void parseLine(LineScanner& scan, std::string_view line, TFieldList& fields)
 {
-    SetLineBuf(line);
-    RewindLine();
-    NextToken();
-    const std::string word = upperLatin(Scan.TokenText);
+    scan.SetLineBuf(line);
+    scan.RewindLine();
+    scan.NextToken();
+    const std::string word = upperLatin(scan.TokenText);
     if (word.starts_with("FIELD"))
-        parseFieldLine(fields);
+        parseFieldLine(scan, fields);
     else if (word == "FILETYPE")
-        fields.Fixed = keyValue() == "FIXED";
+        fields.Fixed = keyValue(scan) == "FIXED";
     else if (word == "CHARSET")
-        fields.Cyrillic = keyValue() == "CYRR";
+        fields.Cyrillic = keyValue(scan) == "CYRR";
 }
 
 int clampToInt(long long value)
@@ -128,34 +110,38 @@ int clampToInt(long long value)
 void LoadSchema(const std::string& path, TFieldList& fields)
 {
     ClearFields(fields);
-    const SchemaScanOptions options;
     const std::string content = readWholeFile(path);
+    // A tokenizer of its own, with identifiers in the strict sense. The lines are taken as
+    // the file holds them (SetLineBuf does not recode).
+    LineScanner scan;
+    scan.Options.StrictIdent = true;
 
     // Lines end at CR, LF or CR LF.
     std::size_t pos = 0;
     while (pos < content.size()) {
         const std::size_t end = std::min(content.find_first_of("\r\n", pos), content.size());
-        parseLine(std::string_view(content).substr(pos, end - pos), fields);
+        parseLine(scan, std::string_view(content).substr(pos, end - pos), fields);
         pos = end + 1;
         if (end < content.size() && content[end] == '\r' && pos < content.size() && content[pos] == '\n')
             ++pos;
     }
 }
 
-std::string_view FieldValue(const TFieldList& fields, int i)
+std::string_view FieldValue(const LineScanner& line, const TFieldList& fields, int i)
 {
     assert(i >= 0 && i < fields.Count);
     const TFieldItem& item = fields.Items[i];
-    std::string_view value = CopyLineBuf(
+    std::string_view value = line.CopyLineBuf(
         clampToInt(item.Start + 1LL), clampToInt(item.Stop - static_cast<long long>(item.Start)));
     while (!value.empty() && static_cast<unsigned char>(value.back()) <= 32)
         value.remove_suffix(1);
     return value;
 }
 
-void TakeFieldValue(std::string& target, const TFieldList& fields, int i, std::size_t length)
+void TakeFieldValue(
+    std::string& target, const LineScanner& line, const TFieldList& fields, int i, std::size_t length)
 {
-    target.assign(FieldValue(fields, i).substr(0, length));
+    target.assign(FieldValue(line, fields, i).substr(0, length));
 }
 
 std::string YmdToDmy(std::string_view src)

@@ -82,18 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = data[0] >> 2;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    Scan.Reset();
-    Scan.Options.LfEndsLine = lfEndsLine;
-    Scan.Options.RecodeOem = recode;
+    LineScanner scan;
+    scan.Options.LfEndsLine = lfEndsLine;
+    scan.Options.RecodeOem = recode;
     InTextFile file(source(bytes, chunk), "fuzz.txt");
     ReferenceFile reference(bytes);
     for (;;) {
         const bool end = file.Eof();
         check(end == reference.Eof());
-        ReadLineBuf(file);
-        check(Scan.LineLen >= 0 && Scan.LineLen <= MaxLineLen);
-        check(Scan.LineBuf[Scan.LineLen] == 0);
-        check(std::string(Scan.LineBuf, Scan.LineLen) == referenceLine(reference, lfEndsLine, recode));
+        scan.ReadLineBuf(file);
+        check(scan.LineLen >= 0 && scan.LineLen <= MaxLineLen);
+        check(scan.LineBuf[scan.LineLen] == 0);
+        check(std::string(scan.LineBuf, scan.LineLen) == referenceLine(reference, lfEndsLine, recode));
         if (end)
             break;
     }

@@ -1,4 +1,5 @@
-// LoadSchema over arbitrary file contents, then FieldValue of every field it gave.
+// LoadSchema over arbitrary file contents, then FieldValue of every field it gave over the
+// same bytes as a line.
 
 #include "scan/ScanCSV.h"
 #include "scan/Schema.h"
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 using namespace venqor;
@@ -43,18 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(std::fwrite(data, 1, size, file) == size);
     check(std::fclose(file) == 0);
 
-    Scan.Reset();
     static TFieldList fields;
     LoadSchema(path, fields);
     check(fields.Count >= 0 && fields.Count <= MaxFieldCount);
-    check(!Scan.Options.StrictIdent && Scan.Options.RecodeOem);
+    LineScanner line;
+    line.SetLineBuf(std::string_view(reinterpret_cast<const char*>(data), size));
     for (int i = 0; i < fields.Count; ++i) {
         const TFieldItem& item = fields.Items[i];
         check(item.Name.Length <= MaxFieldNameLen);
         check(item.Kind == fkText || item.Kind == fkInteger || item.Kind == fkFloat || item.Kind == fkDate);
-        const std::string_view value = FieldValue(fields, i);
+        const std::string_view value = FieldValue(line, fields, i);
         check(value.empty()
-            || (value.data() >= Scan.LineBuf && value.data() + value.size() <= Scan.LineBuf + Scan.LineLen));
+            || (value.data() >= line.LineBuf && value.data() + value.size() <= line.LineBuf + line.LineLen));
         check(FindField(fields, item.name()) <= i);
     }
     return 0;

@@ -24,13 +24,13 @@ bool digitsWithOptionalMinus(std::string_view text)
     return text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-void checkToken()
+void checkToken(const LineScanner& scan)
 {
-    const std::string& text = Scan.TokenText;
+    const std::string& text = scan.TokenText;
     check(text.size() <= static_cast<std::size_t>(MaxLineLen));
-    check(Scan.ScanPos >= -1 && Scan.ScanPos <= Scan.LineLen);
-    check(Scan.TokenKind == tkInteger || Scan.TokenInt == 0);
-    switch (Scan.TokenKind) {
+    check(scan.ScanPos >= -1 && scan.ScanPos <= scan.LineLen);
+    check(scan.TokenKind == tkInteger || scan.TokenInt == 0);
+    switch (scan.TokenKind) {
     case tkEnd:
         check(text.empty());
         break;
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2)
         return 0;
     const unsigned bits = data[0] | (data[1] << 8);
-    Scan.Reset();
-    ScanOptions& o = Scan.Options;
+    LineScanner scan;
+    ScanOptions& o = scan.Options;
     o.AllowIdent = bits & 1;
     o.StrictIdent = bits & 2;
     o.AllowSpaces = bits & 4;
@@ -71,20 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     o.RecodeOem = bits & 64;
     o.ShowScanErrors = bits & 128;
     o.LfEndsLine = bits & 256;
-    Scan.ShowScanError = [](const std::string& text) { check(!text.empty()); };
+    scan.ShowScanError = [](const std::string& text) { check(!text.empty()); };
 
-    SetLineBuf(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
+    scan.SetLineBuf(std::string_view(reinterpret_cast<const char*>(data) + 2, size - 2));
     // Every token but the last takes at least one character, so a line has at most
     // LineLen + 1 of them.
     int tokens = 0;
     for (;;) {
-        NextToken();
-        checkToken();
-        if (Scan.TokenKind == tkEnd)
+        scan.NextToken();
+        checkToken(scan);
+        if (scan.TokenKind == tkEnd)
             break;
-        check(++tokens <= Scan.LineLen + 1);
+        check(++tokens <= scan.LineLen + 1);
     }
-    UpperLineBuf();
-    check(Scan.LineBuf[Scan.LineLen] == 0);
+    scan.UpperLineBuf();
+    check(scan.LineBuf[scan.LineLen] == 0);
     return 0;
 }

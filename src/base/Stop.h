@@ -9,6 +9,10 @@ namespace venqor {
 // (EINTR) ends with Interrupted when a stop is requested and is taken up again otherwise,
 // and a wait that may last longer looks at the request at least every few tenths of a second.
 //
+// The request is process-wide, unlike the state of a job (its line, its files): a signal is
+// sent to the process, not to a job, and its handler reaches nothing but globals. It is a
+// lock-free atomic, which a handler may set and any thread may read.
+//
 // How often, in milliseconds, a wait that may last looks at the stop request.
 inline constexpr int StopLookEveryMs = 200;
 

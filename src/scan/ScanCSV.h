@@ -25,8 +25,9 @@ enum TTokenKind : std::uint8_t {
     tkString = 5,  // quoted string, or a number-like token holding other characters
 };
 
-// The reader and tokenizer options. Only StrictIdent and RecodeOem are ever changed by
-// the program; the others keep these values, but each has its effect.
+// The reader and tokenizer options. Only StrictIdent (by the schema loader), RecodeOem and
+// LfEndsLine (by a run) are ever changed by the program; the others keep these values, but
+// each has its effect.
 struct ScanOptions {
     bool AllowIdent = true;      // off: every identifier raises a scan error (and is delivered)
     bool StrictIdent = false;    // identifiers are letter (letter|digit|_)*, other characters tkChar

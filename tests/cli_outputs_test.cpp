@@ -139,6 +139,21 @@ TEST(CliOutputs, EachOutputThatMayNotBeWrittenIsRefusedBeforeAnythingRuns)
         { "a register venqor.ini does not name", { "convert", "HOME/data.txt", "--table", "HOME/other/nums" },
             1, "Файл результата совпадает с реестром NUMS",
             [](const Home& h) { fs::create_directory(h.dir.path() / "other"); } },
+        { "the SQLite file venqor.ini names while --register names another",
+            { "assign", "HOME/data.txt", "--register", "HOME/reg", "--output", "HOME/office.db" }, 1,
+            "Файл результата совпадает с реестром NUMS",
+            [](const Home& h) {
+                fs::copy_file(h.dir.path() / "reg" / "NUMS.DB", h.dir.path() / "office.db");
+                h.dir.write("venqor.ini", "[Init]\r\nNUMS=sqlite:" + h.dir.file("office.db") + "\r\n");
+            } },
+        { "a link to another folder's register",
+            { "fix-addresses", "HOME/data.txt", "--output", "HOME/link.txt" }, 1,
+            "Файл результата совпадает с реестром NUMS",
+            [](const Home& h) {
+                fs::create_directory(h.dir.path() / "other");
+                h.dir.write("other/NUMS.DB", "another office's register");
+                fs::create_symlink(h.dir.path() / "other" / "NUMS.DB", h.dir.path() / "link.txt");
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edge);

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -128,19 +129,43 @@ struct Home {
 
 TEST(CliStop, ARunWaitingForTheBytesOfAPipeEndsAtTheFirstSignal)
 {
-    for (const char* command : { "check", "assign" }) {
-        SCOPED_TRACE(command);
+    // Three records with a wrong check sum come through the pipe, then the start of a fourth
+    // and nothing more: the summary counts the three lines read and the finding of each once.
+    const std::string lines = [] {
+        std::string data;
+        for (int i = 0; i < 3; ++i)
+            data += Utf8ToCp1251("О") + "112-233-445 00NOBODY    \r\n";
+        return data + Utf8ToCp1251("О") + "112-233";
+    }();
+    struct Case {
+        const char* command;
+        const char* summary;
+    } cases[] = {
+        { "check", "Прочитано 3 строк и записей: 3, нет номеров у 0, найдено ошибок: 3" },
+        { "assign", "Прочитано 3 строк, " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
         Home home;
         const std::string pipe = home.dir.file("pipe.txt");
         ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-        const int writer = open(pipe.c_str(), O_RDWR); // held open, never written
-        const auto run = home.start(command, pipe, { "--register", home.dir.file("none") });
+        const int writer = open(pipe.c_str(), O_RDWR); // held open, written once
+        ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        const auto run = home.start(c.command, pipe, { "--register", home.dir.file("none") });
         ASSERT_TRUE(waitFor([&] { return catchesTerm(run.pid); }, 10)) << "venqor-cli never took SIGTERM";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // on to the read
+        ASSERT_TRUE(waitFor(
+            [&] {
+                int waiting = 0;
+                return ioctl(writer, FIONREAD, &waiting) == 0 && waiting == 0;
+            },
+            10))
+            << "venqor-cli never read the lines";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // on to the next read
         const auto stopped = terminate(run);
         close(writer);
         EXPECT_EQ(stopped.status, 128 + SIGTERM) << stopped.err;
         EXPECT_NE(stopped.err.find("stopped"), std::string::npos) << stopped.err;
+        EXPECT_TRUE(stopped.err.starts_with(c.summary)) << stopped.err;
         home.expectLeftAsTheyWere();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "support/NumberedLines.h"
 #include "support/PythonReaders.h"
+#include "support/SqliteQuery.h"
 
 #include "base/CodePage.h"
 #include "commands/CommandList.h"
@@ -142,6 +143,28 @@ TEST(MainWindow, EachErrorBoxSilencesItsOwnKindOfFinding)
             record(num(345678912), "Петров", "Пётр", "Петрович", "1960-01-01") }));
         EXPECT_EQ(report.contains(QStringLiteral("Расхождение в д/р")), c.birthLine) << report.toStdString();
         EXPECT_EQ(report.contains(QStringLiteral("Не найден стр.№")), c.notFoundLine) << report.toStdString();
+    }
+}
+
+TEST(MainWindow, TheNotFoundListBoxAloneCollectsIntoAnkt)
+{
+    struct Case {
+        const char* ticked; // the one box of the two ticked
+        std::size_t anktRows;
+    } cases[] = { { "chkAnkList", 1 }, { "chkFoundOnly", 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticked);
+        ProgramDirFixture program;
+        DialogAnswerer answers;
+        MainWindow main(program);
+        for (const char* box : { "chkAnkList", "chkFoundOnly" })
+            control<QCheckBox>(main.window, box).setChecked(std::string_view(box) == c.ticked);
+        main.check(program.dataFile({ record(num(345678912), "Петров", "Пётр", "Петрович", "1960-01-01") }));
+        ASSERT_EQ(answers.reportsShown, 1);
+        const std::string ankt = program.dir.file("ANKT.DB");
+        const std::size_t rows
+            = std::filesystem::exists(ankt) ? SqliteRows(ankt, "SELECT NUM FROM ANKT").size() : 0;
+        EXPECT_EQ(rows, c.anktRows);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "base/CodePage.h"
 #include "base/Errors.h"
 #include "engine/TableEngine.h"
+#include "register/NotFoundTable.h"
 #include "register/StrNum.h"
 #include "report/ReportDocument.h"
 #include "support/CommandRun.h"
@@ -476,6 +477,30 @@ TEST(NameCheck, NotFoundPeopleAreCollectedIntoAnktOnceAcrossRuns)
         (std::vector<std::string> { "rows: 2",
             std::to_string(246813579) + "|ВОЛКОВ|АНДРЕЙ|МИХАЙЛОВИЧ|03.03.1961|М",
             std::to_string(975318642) + "|ЗАЙЦЕВА|ВЕРА|||Ж" }));
+}
+
+// SQLite's count of the transactions that changed a file (its header's change counter).
+std::uint32_t changeCounter(const std::string& file)
+{
+    const std::string bytes = test::readFile(file);
+    std::uint32_t counter = 0;
+    for (std::size_t i = 24; i < 28; ++i)
+        counter = counter << 8 | static_cast<unsigned char>(bytes.at(i));
+    return counter;
+}
+
+TEST(NameCheck, TheNotFoundPeopleOfARunGoIntoAnktInOneTransaction)
+{
+    // One transaction: other runs see all of them or none, and wait for it rather than meet
+    // its rows one by one.
+    TempDir dir;
+    NotFoundTable table(dir.path());
+    const std::uint32_t before = changeCounter(dir.file("ANKT.DB"));
+    for (const std::int32_t n : { 246813579, 975318642, 135792468 })
+        table.Add(n, "", "", "", "", "");
+    EXPECT_EQ(table.Commit().stored, 3);
+    EXPECT_EQ(changeCounter(dir.file("ANKT.DB")), before + 1);
+    EXPECT_EQ(anktRows(dir.path().string(), {})[0], "rows: 3");
 }
 
 TEST(NameCheck, AnAnktFileNamedInOtherLettersKeepsItsRows)

@@ -6,8 +6,8 @@
 
 #include "base/CodePage.h"
 #include "register/RegisterImport.h"
-#include "register/StrNum.h"
 #include "support/PgQuery.h"
+#include "support/RecordLines.h"
 #include "support/RunCli.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -80,28 +81,15 @@ test::CliOutcome terminate(const test::CliProcess& process)
     return outcome;
 }
 
-// Record lines of the test schema (Windows-1251): marker, number, surname, and the rest.
-constexpr std::string_view TestSchema = "Field1 = TYPE,CHAR,1,00,00\r\nField2 = STRNUM,CHAR,14,00,01\r\n"
-                                        "Field3 = FAM,CHAR,10,00,15\r\nField4 = NAM,CHAR,1,00,25\r\n"
-                                        "Field5 = OTCH,CHAR,1,00,26\r\nField6 = BIRTH,DATE,10,00,27\r\n"
-                                        "Field7 = SEX,CHAR,1,00,37\r\n";
-
-std::string records(int count)
-{
-    std::string data;
-    for (int i = 0; i < count; ++i)
-        data += Utf8ToCp1251("О") + StrNumToText(100000000 + i) + "NOBODY    \r\n";
-    return data;
-}
-
-// A program directory with the test schema, an earlier report and output, and a data file.
+// A program directory with EveryFieldSchema as TEST.SCH, an earlier report and output, and a
+// data file.
 struct Home {
     Home()
     {
-        dir.write("TEST.SCH", TestSchema);
+        dir.write("TEST.SCH", test::EveryFieldSchema);
         dir.write("report.txt", "earlier report");
         dir.write("out.txt", "earlier output");
-        dir.write("d.txt", records(100));
+        dir.write("d.txt", test::NobodyRecords(100000000, 100));
     }
 
     test::CliProcess start(const std::string& command, const std::string& data, std::vector<std::string> more)
@@ -128,19 +116,43 @@ struct Home {
 
 TEST(CliStop, ARunWaitingForTheBytesOfAPipeEndsAtTheFirstSignal)
 {
-    for (const char* command : { "check", "assign" }) {
-        SCOPED_TRACE(command);
+    // Three records with a wrong check sum come through the pipe, then the start of a fourth
+    // and nothing more: the summary counts the three lines read and the finding of each once.
+    const std::string lines = [] {
+        std::string data;
+        for (int i = 0; i < 3; ++i)
+            data += Utf8ToCp1251("О") + "112-233-445 00NOBODY    \r\n";
+        return data + Utf8ToCp1251("О") + "112-233";
+    }();
+    struct Case {
+        const char* command;
+        const char* summary;
+    } cases[] = {
+        { "check", "Прочитано 3 строк и записей: 3, нет номеров у 0, найдено ошибок: 3" },
+        { "assign", "Прочитано 3 строк, " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
         Home home;
         const std::string pipe = home.dir.file("pipe.txt");
         ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-        const int writer = open(pipe.c_str(), O_RDWR); // held open, never written
-        const auto run = home.start(command, pipe, { "--register", home.dir.file("none") });
+        const int writer = open(pipe.c_str(), O_RDWR); // held open, written once
+        ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        const auto run = home.start(c.command, pipe, { "--register", home.dir.file("none") });
         ASSERT_TRUE(waitFor([&] { return catchesTerm(run.pid); }, 10)) << "venqor-cli never took SIGTERM";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // on to the read
+        ASSERT_TRUE(waitFor(
+            [&] {
+                int waiting = 0;
+                return ioctl(writer, FIONREAD, &waiting) == 0 && waiting == 0;
+            },
+            10))
+            << "venqor-cli never read the lines";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // on to the next read
         const auto stopped = terminate(run);
         close(writer);
         EXPECT_EQ(stopped.status, 128 + SIGTERM) << stopped.err;
         EXPECT_NE(stopped.err.find("stopped"), std::string::npos) << stopped.err;
+        EXPECT_TRUE(stopped.err.starts_with(c.summary)) << stopped.err;
         home.expectLeftAsTheyWere();
     }
 }
@@ -155,7 +167,7 @@ TEST(CliStop, ARunWaitingToWriteIntoAPipeNobodyReadsEndsAtTheFirstSignal)
         for (const char* command : { "assign", "print-report" }) {
             SCOPED_TRACE(std::string(command) + ": " + c.edge);
             Home home;
-            home.dir.write("d.txt", records(20000));
+            home.dir.write("d.txt", test::NobodyRecords(100000000, 20000));
             const std::string pipe = home.dir.file("printer");
             ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
             const int reader = c.reader ? open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
@@ -166,7 +178,7 @@ TEST(CliStop, ARunWaitingToWriteIntoAPipeNobodyReadsEndsAtTheFirstSignal)
                         pipe, "--register", home.dir.file("none"), "--quiet" },
                     { "VENQOR_HOME=" + home.dir.path().string() });
             } else {
-                home.dir.write("big-report.txt", records(20000));
+                home.dir.write("big-report.txt", test::NobodyRecords(100000000, 20000));
                 run = test::startCli(home.dir, "stopped",
                     { "print-report", home.dir.file("big-report.txt"), "--to", pipe },
                     { "VENQOR_HOME=" + home.dir.path().string() });

@@ -52,21 +52,21 @@ bool waitFor(const std::function<bool()>& done, int seconds)
     return true;
 }
 
-// Whether the process has a handler for SIGTERM (the signal mask SigCgt of /proc).
-bool catchesTerm(int pid)
+// Whether the process has a handler for the signal (the signal mask SigCgt of /proc).
+bool catchesTerm(int pid, int signal = SIGTERM)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("SigCgt:"))
-            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
     return false;
 }
 
-// Sends SIGTERM and collects the program, which must end within a few seconds (else it is
+// Sends the signal and collects the program, which must end within a few seconds (else it is
 // killed, and the outcome has status -1).
-test::CliOutcome terminate(const test::CliProcess& process)
+test::CliOutcome terminate(const test::CliProcess& process, int signal = SIGTERM)
 {
-    kill(process.pid, SIGTERM);
+    kill(process.pid, signal);
     const bool ended = waitFor(
         [&] {
             siginfo_t info {};
@@ -77,7 +77,7 @@ test::CliOutcome terminate(const test::CliProcess& process)
     if (!ended)
         kill(process.pid, SIGKILL);
     test::CliOutcome outcome = test::waitCli(process);
-    EXPECT_TRUE(ended) << "venqor-cli went on waiting after SIGTERM";
+    EXPECT_TRUE(ended) << "venqor-cli went on waiting after signal " << signal;
     return outcome;
 }
 
@@ -153,6 +153,26 @@ TEST(CliStop, ARunWaitingForTheBytesOfAPipeEndsAtTheFirstSignal)
         EXPECT_EQ(stopped.status, 128 + SIGTERM) << stopped.err;
         EXPECT_NE(stopped.err.find("stopped"), std::string::npos) << stopped.err;
         EXPECT_TRUE(stopped.err.starts_with(c.summary)) << stopped.err;
+        home.expectLeftAsTheyWere();
+    }
+}
+
+// Ctrl-C, a terminate request, the terminal closed and Ctrl-\ all stop a run the same way:
+// the outputs as they were, no temporary file beside them, status 128 + the signal.
+TEST(CliStop, EachStopSignalEndsARunLeavingTheOutputsAsTheyWere)
+{
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT }) {
+        SCOPED_TRACE(strsignal(signal));
+        Home home;
+        const std::string pipe = home.dir.file("pipe.txt");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        const int writer = open(pipe.c_str(), O_RDWR); // held open, never written
+        const auto run = home.start("assign", pipe, { "--register", home.dir.file("none") });
+        ASSERT_TRUE(waitFor([&] { return catchesTerm(run.pid, signal); }, 10)) << "venqor-cli never took it";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // on to the read
+        const auto stopped = terminate(run, signal);
+        close(writer);
+        EXPECT_EQ(stopped.status, 128 + signal) << stopped.err;
         home.expectLeftAsTheyWere();
     }
 }

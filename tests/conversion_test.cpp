@@ -249,6 +249,8 @@ TEST(TextConversion, CsvTableWithQuotingAndDates)
         line("О", "", "abc"),
         line("О", "два\nряда"), // a lone line feed belongs to the line
         Utf8ToCp866("О"),
+        // A text a spreadsheet would run as a formula is marked as text; numbers stay.
+        line("О", "=1+2", "-5", "-1.5", "", "@A1", "+7"),
     }));
     ASSERT_TRUE(result.started);
     EXPECT_EQ(test::readFile(conversion.home.file("out.CSV")),
@@ -256,7 +258,8 @@ TEST(TextConversion, CsvTableWithQuotingAndDates)
         "TYPE,FAM,KOLVO,SUMMA,BIRTH,ADDRESS_REGISTERED,ADDRESS_RESIDENCE\r\n"
         "О,\"Ёлкин, \"\"Ё\"\"\",42,1200.5,31.01.1950,ул.Мира,д.5\r\n"
         "О,\"два\nряда\",,,,,\r\n"
-        "О,,,,,,\r\n");
+        "О,,,,,,\r\n"
+        "О,'=1+2,-5,-1.5,,'@A1,'+7\r\n");
     ASSERT_EQ(conversion.host.messages.size(), 1u);
     EXPECT_TRUE(conversion.host.messages[0].starts_with(
         Utf8ToCp1251("Строк, не записанных в таблицу: 1; первая - строка 2: ")))

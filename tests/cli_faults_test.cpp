@@ -23,6 +23,7 @@
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -91,6 +92,17 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
         { "garbage settings file",
             [](const Home& h) { h.dir.write("venqor.ini", std::string("\0\xFF[[=\n\x01", 7)); },
             { "HOME/data.txt", "--register", "HOME/reg" }, 0, "Прочитано 27 строк" },
+        // A pipe nobody writes would be waited for without end; a device is no file of the
+        // program either.
+        { "settings file that is a pipe",
+            [](const Home& h) { ASSERT_EQ(mkfifo(h.dir.file("venqor.ini").c_str(), 0600), 0); },
+            { "HOME/data.txt", "--register", "HOME/reg" }, 1, "venqor.ini\": it is not a regular file" },
+        { "schema file that is a pipe",
+            [](const Home& h) { ASSERT_EQ(mkfifo(h.dir.file("P.SCH").c_str(), 0600), 0); },
+            { "HOME/data.txt", "--schema", "P" }, 1, "P.SCH\": it is not a regular file" },
+        { "schema file that is a device",
+            [](const Home& h) { fs::create_symlink("/dev/zero", h.dir.path() / "Z.SCH"); },
+            { "HOME/data.txt", "--schema", "Z" }, 1, "Z.SCH\": it is not a regular file" },
         { "over-long settings value",
             [](const Home& h) {
                 h.dir.write("venqor.ini", "[Init]\r\nNUMS=" + std::string(1 << 20, 'x') + "\r\n");

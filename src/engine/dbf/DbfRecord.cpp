@@ -5,6 +5,7 @@
 #include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/FieldText.h"
+#include "engine/FieldDefs.h"
 
 #include <algorithm>
 #include <array>
@@ -51,8 +52,7 @@ void putDate(std::string& bytes, Date date)
 
 std::vector<Field> Layout(const std::vector<FieldDef>& defs, const std::string& owner)
 {
-    if (defs.empty())
-        throw TableError(owner + ": a table needs at least one field");
+    CheckFieldDefs(defs, {}, owner);
     std::vector<Field> fields;
     for (const FieldDef& def : defs) {
         Field field;
@@ -60,12 +60,12 @@ std::vector<Field> Layout(const std::vector<FieldDef>& defs, const std::string& 
         field.def.name = def.name.substr(0, DbfFieldNameLength);
         for (const Field& earlier : fields)
             if (SameName(earlier.def.name, field.def.name))
-                throw TableError(owner + ": field \"" + def.name + "\" is \"" + field.def.name
-                    + "\" in dBASE, like an earlier field");
+                throw TableError(owner + ": field \"" + Cp1251ToUtf8(def.name) + "\" is \""
+                    + Cp1251ToUtf8(field.def.name) + "\" in dBASE, like an earlier field");
         switch (def.type) {
         case FieldType::Text:
             if (def.size < 1 || def.size > maxTextWidth)
-                throw TableError(owner + ": text field \"" + def.name + "\" of width "
+                throw TableError(owner + ": text field \"" + Cp1251ToUtf8(def.name) + "\" of width "
                     + std::to_string(def.size) + " (dBASE takes 1 to 254)");
             field.width = def.size;
             break;

@@ -16,7 +16,7 @@ const std::string Usage
                   "standard output (UTF-8), the summary to standard error. DATAFILE is only read.\n"
                   "\n")
     + std::string(CopyRefusals) + "\n" + std::string(OptionsIntro)
-    + "  --output FILE         the corrected copy (required)\n" + std::string(MarkerOptions) + std::string()
+    + "  --output FILE         the corrected copy (required)\n" + std::string(MarkerOptions)
     + std::string(ReportOptions) + std::string(FindingsOption)
     + std::string("\n"
                   "Exit status: 0 the correction ran to its end, 1 it could not run, 2 a usage error,\n"

@@ -38,6 +38,12 @@ char toCp866(char c)
     return b < 0x80 ? c : table[b - 0x80];
 }
 
+// A value that a field of the file cannot take or give; the message names both.
+ConvertError fieldError(const File& file, const Field& field, std::string_view cause)
+{
+    return ConvertError(file.owner() + ", field \"" + field.def.name + "\": " + std::string(cause));
+}
+
 // YYYYMMDD.
 void putDate(std::string& bytes, Date date)
 {
@@ -141,7 +147,7 @@ void PendingRecord::set(int index, std::string_view text)
             return;
         }
     } catch (const ConvertError& error) {
-        throw ConvertError(file_.owner() + ", field \"" + f.def.name + "\": " + error.what());
+        throw fieldError(file_, f, error.what());
     }
 }
 
@@ -164,9 +170,9 @@ void PendingRecord::set(int index, std::int64_t value)
             break;
         }
     } catch (const ConvertError& error) {
-        throw ConvertError(file_.owner() + ", field \"" + f.def.name + "\": " + error.what());
+        throw fieldError(file_, f, error.what());
     }
-    throw ConvertError(file_.owner() + ", field \"" + f.def.name + "\": a number is not a date");
+    throw fieldError(file_, f, "a number is not a date");
 }
 
 void PendingRecord::set(int index, Date value)
@@ -180,7 +186,7 @@ void PendingRecord::set(int index, Date value)
     else if (f.def.type == FieldType::Text)
         set(index, value.isZero() ? std::string() : FormatDmy(value));
     else
-        throw ConvertError(file_.owner() + ", field \"" + f.def.name + "\": a date is not a number");
+        throw fieldError(file_, f, "a date is not a number");
 }
 
 const std::vector<std::string>& PendingRecord::take()
@@ -303,8 +309,7 @@ Date CurrentRecord::date(int index)
                 static_cast<int>(ymd % 100)))
             return *value;
     }
-    throw ConvertError(
-        file_.owner() + ", field \"" + f.def.name + "\": \"" + std::string(bytes) + "\" is not a date");
+    throw fieldError(file_, f, "\"" + std::string(bytes) + "\" is not a date");
 }
 
 std::int64_t CurrentRecord::integer(int index)
@@ -316,7 +321,7 @@ std::int64_t CurrentRecord::integer(int index)
     try {
         return IntegerFromText(bytes);
     } catch (const ConvertError& error) {
-        throw ConvertError(file_.owner() + ", field \"" + f.def.name + "\": " + error.what());
+        throw fieldError(file_, f, error.what());
     }
 }
 

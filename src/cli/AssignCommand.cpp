@@ -16,9 +16,8 @@ const std::string Usage
                   "an earlier FILE only when complete. The report goes to standard output (UTF-8), the\n"
                   "summary to standard error. DATAFILE is only read.\n"
                   "\n")
-    + std::string(CopyRefusals) + "\n" + std::string(OptionsIntro)
-    + "  --output FILE         the corrected copy (required)\n" + std::string(MarkerOptions)
-    + std::string(RegisterOption)
+    + std::string(CopyRefusals) + "\n" + std::string(OptionsIntro) + std::string(CopyOutputOption)
+    + std::string(MarkerOptions) + std::string(RegisterOption)
     + std::string("  --query               look people up through the SQL text SQL2 of venqor.ini\n"
                   "  --search-only         report the numbers found, but do not put them into FILE\n")
     + std::string(ReportOptions) + std::string(FindingsOption) + std::string(BlockLinesOption)

@@ -9,8 +9,8 @@
 namespace venqor::cli {
 
 // The parts of the window commands' --help: how the options get their defaults and where
-// the files are, the options of the record marker, of the register and of the report, and
-// what the commands writing a corrected copy refuse.
+// the files are, the options of the record marker, the corrected copy, the register and the
+// report, and what the commands writing a corrected copy refuse.
 inline constexpr std::string_view OptionsIntro
     = "Options (each stands for a control of the main window; defaults from venqor.ini, then the\n"
       "format detected from the first line). venqor.ini and ANKT.DB are kept in VENQOR_HOME, else\n"
@@ -23,6 +23,8 @@ inline constexpr std::string_view MarkerOptions
       "  --schema NAME         schema file NAME.SCH\n"
       "  --record-type TEXT    record marker: its first character starts a record line\n"
       "                        (also spelled --value)\n";
+inline constexpr std::string_view CopyOutputOption
+    = "  --output FILE         the corrected copy (required)\n";
 inline constexpr std::string_view RegisterOption
     = "  --register LOCATION   directory holding NUMS.DB, sqlite:FILE or postgresql://...\n";
 inline constexpr std::string_view BlockLinesOption

@@ -1,6 +1,7 @@
 // The one writer that replaces files, and every kind of output written through it: the
 // order of its syncs and rename (seen through its file calls), the mode kept, links followed,
-// devices and pipes written directly, and nothing left behind by a failure.
+// devices and pipes written directly, and each of its calls failing in turn: reported, and
+// nothing left behind.
 #include "base/Errors.h"
 #include "base/ReplacingFile.h"
 
@@ -9,14 +10,16 @@
 #include "report/ReportText.h"
 #include "scan/TextFile.h"
 #include "support/FileSizeLimit.h"
+#include "support/RecordedFileCalls.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <map>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,56 +27,13 @@ namespace venqor {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FileCallsScope;
+using test::RecordedFileCalls;
 using test::TempDir;
 
-// The file calls of the writer, recorded while the object lives: the calls that matter for
-// durability, each with the file it concerns.
-class RecordedCalls {
-public:
-    RecordedCalls()
-        : saved_(CurrentFileCalls())
-    {
-        log_.clear();
-        files_.clear();
-        FileCalls& calls = CurrentFileCalls();
-        calls.makeTemporary = [](char* pattern) {
-            const int fd = ::mkstemp(pattern);
-            files_[fd] = pattern;
-            log_.push_back("create " + files_[fd]);
-            return fd;
-        };
-        calls.open = [](const char* path, int flags) {
-            const int fd = ::open(path, flags, 0666);
-            files_[fd] = std::string((flags & O_DIRECTORY) ? "directory " : "") + path;
-            return fd;
-        };
-        calls.sync = [](int fd) {
-            log_.push_back("sync " + files_[fd]);
-            return ::fsync(fd);
-        };
-        calls.close = [](int fd) {
-            log_.push_back("close " + files_[fd]);
-            return ::close(fd);
-        };
-        calls.rename = [](const char* from, const char* to) {
-            log_.push_back("rename " + std::string(from) + " -> " + to);
-            return ::rename(from, to);
-        };
-    }
-    ~RecordedCalls() { CurrentFileCalls() = saved_; }
-    RecordedCalls(const RecordedCalls&) = delete;
-    RecordedCalls& operator=(const RecordedCalls&) = delete;
-
-    const std::vector<std::string>& log() const { return log_; }
-
-private:
-    static inline std::vector<std::string> log_;
-    static inline std::map<int, std::string> files_;
-    FileCalls saved_;
-};
-
-// The calls that put `target` in place, from the creation of its temporary file to the sync
-// of its directory; empty when no temporary file was made for it.
+// The calls that put `target` in place, from the creation of its temporary file (named TEMP)
+// to the close of its directory: those on the temporary file and on the directory, writes
+// left out. Empty when no temporary file was made for it.
 std::vector<std::string> replacement(const std::vector<std::string>& log, const fs::path& target)
 {
     const std::string prefix
@@ -83,14 +43,14 @@ std::vector<std::string> replacement(const std::vector<std::string>& log, const 
     if (created == log.end())
         return {};
     const std::string temp = created->substr(7);
+    const std::string directory = " directory " + target.parent_path().string();
     std::vector<std::string> calls;
     for (auto call = created; call != log.end(); ++call) {
-        if (call->find(temp) != std::string::npos
-            || *call == "sync directory " + target.parent_path().string()
-            || *call == "close directory " + target.parent_path().string())
-            calls.push_back(call->find(temp) == std::string::npos ? *call
-                                                                  : call->substr(0, call->find(temp)) + "TEMP"
-                        + call->substr(call->find(temp) + temp.size()));
+        const std::size_t at = call->find(temp);
+        if (call->ends_with(directory))
+            calls.push_back(*call);
+        else if (at != std::string::npos && !call->starts_with("write "))
+            calls.push_back(call->substr(0, at) + "TEMP" + call->substr(at + temp.size()));
     }
     return calls;
 }
@@ -129,12 +89,13 @@ TEST(ReplacingFile, EveryKindOfOutputIsSyncedBeforeItsRenameAndItsDirectoryAfter
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         dir.write(fs::path(c.file).filename().string(), "earlier");
-        RecordedCalls calls;
+        RecordedFileCalls calls;
         c.write();
         const std::string folder = dir.path().string();
         EXPECT_EQ(replacement(calls.log(), c.file),
-            (std::vector<std::string> { "create TEMP", "sync TEMP", "close TEMP", "rename TEMP -> " + c.file,
-                "sync directory " + folder, "close directory " + folder }));
+            (std::vector<std::string> { "create TEMP", "setMode TEMP", "sync TEMP", "close TEMP",
+                "rename TEMP -> " + c.file, "open directory " + folder, "sync directory " + folder,
+                "close directory " + folder }));
         EXPECT_NE(test::readFile(c.file), "earlier");
     }
 }
@@ -148,30 +109,87 @@ std::vector<std::string> namesIn(const fs::path& dir)
     return names;
 }
 
+mode_t modeOf(const fs::path& file)
+{
+    struct stat info { };
+    return ::stat(file.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Sets the process's umask while it lives.
+class ProcessUmask {
+public:
+    explicit ProcessUmask(mode_t mask)
+        : previous_(::umask(mask))
+    {
+    }
+    ~ProcessUmask() { ::umask(previous_); }
+    ProcessUmask(const ProcessUmask&) = delete;
+    ProcessUmask& operator=(const ProcessUmask&) = delete;
+
+    static mode_t current()
+    {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask;
+    }
+
+private:
+    mode_t previous_;
+};
+
+// A link in one folder to a file in another: the file is replaced in its own folder, and that
+// folder is the one synced after the rename.
 TEST(ReplacingFile, ReplacesOnlyWhenCommittedKeepingTheModeAndTheLink)
 {
     TempDir dir;
-    const std::string target = dir.write("out.txt", "earlier");
+    const fs::path links = dir.path() / "links";
+    const fs::path files = dir.path() / "files";
+    fs::create_directory(links);
+    fs::create_directory(files);
+    const std::string target = dir.write("files/out.txt", "earlier");
     ::chmod(target.c_str(), 0640);
-    fs::create_symlink("out.txt", dir.path() / "link.txt");
+    const fs::path link = links / "out.txt";
+    fs::create_symlink("../files/out.txt", link);
     {
-        ReplacingFile file(dir.path() / "link.txt");
+        ReplacingFile file(link);
         file.write("new", 3);
-        EXPECT_EQ(file.path().parent_path(), dir.path());
+        EXPECT_TRUE(fs::equivalent(file.path().parent_path(), files));
         EXPECT_EQ(test::readFile(target), "earlier");
         // Destroyed without commit(): abandoned.
     }
     EXPECT_EQ(test::readFile(target), "earlier");
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string> { "link.txt", "out.txt" }));
+    EXPECT_EQ(namesIn(files), std::vector<std::string> { "out.txt" });
 
-    ReplacingFile file(dir.path() / "link.txt");
+    RecordedFileCalls calls;
+    ReplacingFile file(link);
     file.write("new", 3);
     file.commit();
     EXPECT_EQ(test::readFile(target), "new");
-    EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
-    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
-        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string> { "link.txt", "out.txt" }));
+    EXPECT_EQ(modeOf(target), 0640);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(namesIn(links), std::vector<std::string> { "out.txt" });
+    EXPECT_EQ(namesIn(files), std::vector<std::string> { "out.txt" });
+    std::vector<std::string> synced;
+    for (const std::string& call : calls.log())
+        if (call.starts_with("sync directory "))
+            synced.push_back(call.substr(15));
+    ASSERT_EQ(synced.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(synced[0], files)) << synced[0];
+}
+
+// Each new file gets 0666 less the umask, which the writer reads by setting it: it must put
+// it back, or the next new file (of this process) gets another mode.
+TEST(ReplacingFile, NewFilesGetTheModeTheUmaskLeavesAndTheUmaskStays)
+{
+    const ProcessUmask mask(027);
+    TempDir dir;
+    for (const char* name : { "first.txt", "second.txt" }) {
+        SCOPED_TRACE(name);
+        ReplacingFile file(dir.path() / name);
+        file.commit();
+        EXPECT_EQ(modeOf(dir.path() / name), 0640);
+        EXPECT_EQ(ProcessUmask::current(), 027);
+    }
 }
 
 TEST(ReplacingFile, AFailureLeavesTheEarlierFileAndNoTemporaryFile)
@@ -193,17 +211,13 @@ TEST(ReplacingFile, AFailureLeavesTheEarlierFileAndNoTemporaryFile)
             [](const TempDir& dir) {
                 ReplacingFile file(dir.path() / "out.txt");
                 file.write("new", 3);
-                const FileCalls saved = CurrentFileCalls();
-                CurrentFileCalls().rename = [](const char*, const char*) {
+                FileCalls calls = CurrentFileCalls();
+                calls.rename = [](const char*, const char*) {
                     errno = EXDEV;
                     return -1;
                 };
-                try {
-                    file.commit();
-                } catch (...) {
-                    CurrentFileCalls() = saved;
-                    throw;
-                }
+                const FileCallsScope failingRename(calls);
+                file.commit();
             } },
     };
     for (const Case& c : cases) {
@@ -221,7 +235,101 @@ TEST(ReplacingFile, AFailureLeavesTheEarlierFileAndNoTemporaryFile)
     }
 }
 
-TEST(ReplacingFile, APipeIsWrittenDirectlyAndADirectoryIsRefused)
+// Each call of the writer in turn fails, once, with a real failure (not EINTR or EAGAIN,
+// which it retries), until a write meets no failure. A failure before the rename leaves the
+// earlier file as it was (or no file); only the directory's calls come after it, and then the
+// new file is in place whole. Every failure is reported with the target's name, but those of
+// the directory's close and of the search for a dead process's leftovers, which lose
+// nothing. No temporary file is ever left.
+TEST(ReplacingFile, EachCallThatFailsIsReportedAndLeavesAWholeFileAndNoTemporaryFile)
+{
+    const ProcessUmask mask(022);
+    const struct Case {
+        const char* output;
+        bool earlier;     // a file 0640 "earlier" is there
+        bool throughLink; // named by a link in another folder
+    } cases[] = {
+        { "a file replaced", true, false },
+        { "a new file", false, false },
+        { "a file replaced through a link into another folder", true, true },
+    };
+    for (const Case& c : cases)
+        for (const int error : { EIO, ENOSPC })
+            for (int n = 1;; ++n) {
+                TempDir dir;
+                const fs::path links = dir.path() / "links";
+                const fs::path files = dir.path() / "files";
+                fs::create_directory(links);
+                fs::create_directory(files);
+                const fs::path file = files / "out.txt";
+                if (c.earlier) {
+                    dir.write("files/out.txt", "earlier");
+                    ::chmod(file.c_str(), 0640);
+                }
+                const fs::path target = c.throughLink ? links / "out.txt" : file;
+                if (c.throughLink)
+                    fs::create_symlink("../files/out.txt", target);
+
+                std::string reported;
+                std::string failed;
+                {
+                    RecordedFileCalls calls;
+                    calls.failCall(n, error);
+                    try {
+                        ReplacingFile out(target);
+                        out.write("new", 3);
+                        out.commit();
+                    } catch (const IoError& failure) {
+                        reported = failure.what();
+                    }
+                    failed = calls.failed();
+                }
+                SCOPED_TRACE(std::string(c.output) + ", " + std::strerror(error) + ", call "
+                    + std::to_string(n) + ": " + failed);
+                if (failed.empty()) { // every call has failed once
+                    EXPECT_EQ(reported, "");
+                    EXPECT_EQ(test::readFile(file.string()), "new");
+                    break;
+                }
+                // The search for a dead process's leftovers and the close of the directory
+                // lose nothing when they fail.
+                const bool harmless = failed.starts_with("list ") || failed.starts_with("close directory ");
+                if (harmless)
+                    EXPECT_EQ(reported, "");
+                else
+                    EXPECT_NE(reported.find('"' + target.string() + '"'), std::string::npos) << reported;
+                const bool inPlace
+                    = failed.starts_with("list ") || failed.find(" directory ") != std::string::npos;
+                if (inPlace || c.earlier) {
+                    EXPECT_EQ(test::readFile(file.string()), inPlace ? "new" : "earlier");
+                    EXPECT_EQ(modeOf(file), c.earlier ? 0640 : 0644);
+                    EXPECT_EQ(namesIn(files), std::vector<std::string> { "out.txt" });
+                } else {
+                    EXPECT_EQ(namesIn(files), std::vector<std::string> {});
+                }
+                EXPECT_EQ(namesIn(links),
+                    c.throughLink ? std::vector<std::string> { "out.txt" } : std::vector<std::string> {});
+                EXPECT_EQ(fs::is_symlink(target), c.throughLink);
+            }
+}
+
+// A write that a signal interrupts, or that a pipe or a device cannot take yet, goes on.
+TEST(ReplacingFile, AWriteInterruptedOrNotTakenYetGoesOn)
+{
+    for (const int error : { EINTR, EAGAIN }) {
+        SCOPED_TRACE(std::strerror(error));
+        TempDir dir;
+        RecordedFileCalls calls;
+        ReplacingFile file(dir.path() / "out.txt");
+        calls.failCall(1, error);
+        file.write("new", 3);
+        file.commit();
+        EXPECT_EQ(calls.failed(), "write " + file.path().string());
+        EXPECT_EQ(test::readFile(dir.file("out.txt")), "new");
+    }
+}
+
+TEST(ReplacingFile, APipeIsWrittenDirectlyAndADirectoryOrALoopOfLinksIsRefused)
 {
     TempDir dir;
     const std::string fifo = dir.file("printer");
@@ -240,6 +348,11 @@ TEST(ReplacingFile, APipeIsWrittenDirectlyAndADirectoryIsRefused)
 
     EXPECT_THROW(ReplacingFile file(dir.path()), IoError);
     EXPECT_THROW(ReplacingFile file(dir.path() / "missing" / "out.txt"), IoError);
+    fs::create_symlink("loop.b", dir.path() / "loop.a");
+    fs::create_symlink("loop.a", dir.path() / "loop.b");
+    EXPECT_THROW(ReplacingFile file(dir.path() / "loop.a"), IoError);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "loop.a"));
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "loop.b"));
 }
 
 TEST(ReplacingFile, ASignalHandlerRemovesTheTemporaryFilesOfOutputsNotInPlace)
@@ -259,6 +372,46 @@ TEST(ReplacingFile, ASignalHandlerRemovesTheTemporaryFilesOfOutputsNotInPlace)
     RemoveTemporaryFiles();
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string> { "out.txt" });
     EXPECT_EQ(test::readFile(dir.file("out.txt")), "earlier");
+}
+
+// The temporary files a process killed outright left beside an output (SIGKILL, a power
+// cut) are removed by the next writer of that output; those of a process still at work, of
+// another host, of another output, and names that only look alike stay.
+TEST(ReplacingFile, TheNextWriterRemovesTheTemporaryFilesOfADeadProcess)
+{
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string alive = std::to_string(getppid());
+    const std::string gone = std::to_string(dead);
+
+    TempDir dir;
+    dir.write("out.txt", "earlier");
+    const std::vector<std::string> kept = {
+        ".other.txt.venqor-" + gone + "@" + host + "-aaaaaa", // another output
+        ".out.txt.venqor-" + alive + "@" + host + "-bbbbbb",  // a writer still at work
+        ".out.txt.venqor-" + gone + "@elsewhere-cccccc",      // another host's
+        ".out.txt.venqor-" + gone + "x@" + host + "-dddddd",  // no process number
+        ".out.txt.venqor-dddddd",                             // an older program's
+    };
+    const std::string leftover = ".out.txt.venqor-" + gone + "@" + host + "-eeeeee";
+    for (const std::string& name : kept)
+        dir.write(name, "kept");
+    dir.write(leftover, "left by a killed run");
+
+    ReplacingFile out(dir.path() / "out.txt");
+    out.write("new", 3);
+    out.commit();
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("out.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.path()), expected);
+    EXPECT_EQ(test::readFile(dir.file("out.txt")), "new");
 }
 
 } // namespace

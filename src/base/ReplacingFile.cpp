@@ -1,6 +1,7 @@
 #include "base/ReplacingFile.h"
 
 #include "base/Errors.h"
+#include "base/LeftoverTemporaries.h"
 #include "base/Stop.h"
 
 #include <array>
@@ -8,10 +9,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
+#include <optional>
 #include <string>
-#include <sys/stat.h>
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
@@ -26,7 +28,34 @@ int openFile(const char* path, int flags)
     return ::open(path, flags, 0666);
 }
 
-FileCalls systemCalls { ::mkstemp, openFile, ::write, ::fsync, ::close, ::fchmod, ::rename, ::unlink };
+int listDirectory(const char* path, void (*visit)(const char* name, void* context), void* context)
+{
+    DIR* directory = ::opendir(path);
+    if (directory == nullptr)
+        return -1;
+    while (const dirent* entry = ::readdir(directory))
+        visit(entry->d_name, context);
+    ::closedir(directory);
+    return 0;
+}
+
+FileCalls systemCalls {
+    .linkStatus = ::lstat,
+    .readLink = ::readlink,
+    .status = ::stat,
+    .makeTemporary = ::mkstemp,
+    .open = openFile,
+    .write = ::write,
+    .wait = ::poll,
+    .setMask = ::umask,
+    .setMode = ::fchmod,
+    .sync = ::fsync,
+    .close = ::close,
+    .rename = ::rename,
+    .remove = ::unlink,
+    .listDirectory = listDirectory,
+    .signalProcess = ::kill,
+};
 
 // The temporary files not yet put in place, for a signal handler to remove: fixed slots,
 // since a handler may not allocate or lock.
@@ -67,25 +96,69 @@ std::string cause()
     throw IoError(std::string(what) + " \"" + target.string() + "\": " + why);
 }
 
-// The file a name stands for once its symbolic links are followed (a link to a missing file
-// names the file it would create).
-fs::path followLinks(const fs::path& name)
+// Whether a failed look at a name says that there is no such file.
+bool missing(int error)
 {
-    fs::path file = name;
-    std::error_code ec;
-    for (int depth = 0; depth < 40 && fs::is_symlink(fs::symlink_status(file, ec)); ++depth) {
-        const fs::path link = fs::read_symlink(file, ec);
-        if (ec)
-            break;
-        file = link.is_absolute() ? link : file.parent_path() / link;
-    }
-    return file;
+    return error == ENOENT || error == ENOTDIR;
 }
 
+// The status of `file` through its links; none when there is no such file. IoError when it
+// cannot be known, so that nothing is taken for what it may not be.
+std::optional<struct stat> statusOf(const fs::path& file, std::string_view what, const fs::path& target)
+{
+    struct stat info { };
+    if (CurrentFileCalls().status(file.c_str(), &info) == 0)
+        return info;
+    if (!missing(errno))
+        fail(what, target, cause());
+    return std::nullopt;
+}
+
+// What the symbolic link `link` holds.
+fs::path readLink(const fs::path& link, const fs::path& target)
+{
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t n = CurrentFileCalls().readLink(link.c_str(), text.data(), text.size());
+        if (n < 0)
+            fail("cannot create", target, cause());
+        if (static_cast<std::size_t>(n) < text.size()) {
+            text.resize(static_cast<std::size_t>(n));
+            return text;
+        }
+        text.resize(text.size() * 2); // perhaps cut short: read it again with more room
+    }
+}
+
+// The file a name stands for once its symbolic links are followed (a link to a missing file
+// names the file it would create). IoError when a link cannot be read, so that a link is
+// never replaced by the file meant for what it names.
+fs::path followLinks(const fs::path& name)
+{
+    FileCalls& calls = CurrentFileCalls();
+    fs::path file = name;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info { };
+        if (calls.linkStatus(file.c_str(), &info) != 0) {
+            if (!missing(errno))
+                fail("cannot create", name, cause());
+            break;
+        }
+        if (!S_ISLNK(info.st_mode))
+            break;
+        const fs::path link = readLink(file, name);
+        file = link.is_absolute() ? link : file.parent_path() / link;
+    }
+    return file; // still a link after 40: a loop, which the status of the file then reports
+}
+
+// The mode a new file gets: 0666 less the umask, which can only be read by setting it, so
+// it is put back at once.
 mode_t newFileMode()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    FileCalls& calls = CurrentFileCalls();
+    const mode_t mask = calls.setMask(0);
+    calls.setMask(mask);
     return 0666 & ~mask;
 }
 
@@ -118,11 +191,10 @@ ReplacingFile::ReplacingFile(const fs::path& target)
     , replaced_(followLinks(target))
 {
     FileCalls& calls = CurrentFileCalls();
-    std::error_code ec;
-    const fs::file_status status = fs::status(replaced_, ec);
-    if (fs::is_directory(status))
+    const std::optional<struct stat> status = statusOf(replaced_, "cannot create", target_);
+    if (status && S_ISDIR(status->st_mode))
         fail("cannot create", target_, "it is a directory");
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
+    if (status && !S_ISREG(status->st_mode)) {
         // A device or a pipe: written as it is, never replaced. It is opened without
         // blocking, so that a pipe nobody reads yet (ENXIO) or a busy device is waited for
         // where a stop request is seen.
@@ -137,12 +209,12 @@ ReplacingFile::ReplacingFile(const fs::path& target)
                 fail("cannot open", target_, cause());
             ThrowIfStopRequested();
             if (error == ENXIO)
-                ::poll(nullptr, 0, StopLookEveryMs);
+                calls.wait(nullptr, 0, StopLookEveryMs);
         }
         return;
     }
-    std::string pattern
-        = (replaced_.parent_path() / ("." + replaced_.filename().string() + ".venqor-XXXXXX")).string();
+    RemoveLeftoverTemporaries(replaced_);
+    std::string pattern = TemporaryPattern(replaced_);
     fd_ = calls.makeTemporary(pattern.data());
     if (fd_ < 0)
         fail("cannot create", target_, cause());
@@ -181,7 +253,7 @@ void ReplacingFile::write(const char* data, std::size_t size)
             ThrowIfStopRequested();
             if (error == EAGAIN) {
                 pollfd ready { fd_, POLLOUT, 0 };
-                ::poll(&ready, 1, StopLookEveryMs);
+                calls.wait(&ready, 1, StopLookEveryMs);
             }
             continue;
         }
@@ -202,9 +274,8 @@ void ReplacingFile::commit()
             committed_ = true;
             return;
         }
-        struct stat earlier { };
-        const mode_t mode
-            = ::stat(replaced_.c_str(), &earlier) == 0 ? earlier.st_mode & 07777 : newFileMode();
+        const std::optional<struct stat> earlier = statusOf(replaced_, "cannot write", target_);
+        const mode_t mode = earlier ? earlier->st_mode & 07777 : newFileMode();
         if (calls.setMode(fd_, mode) != 0 || calls.sync(fd_) != 0)
             fail("cannot write", target_, cause());
         if (calls.close(std::exchange(fd_, -1)) != 0)
@@ -224,7 +295,7 @@ void RemoveTemporaryFiles() noexcept
 {
     for (TemporarySlot& slot : temporaries)
         if (slot.used.load())
-            ::unlink(slot.path);
+            CurrentFileCalls().remove(slot.path);
 }
 
 } // namespace venqor

@@ -2,24 +2,38 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace venqor {
 
-// The platform's file calls of ReplacingFile, the one place where Venqor replaces files (and
-// so the one place to port); a test puts recording or failing calls in their stead.
+// The platform's calls of ReplacingFile, the one place where Venqor replaces files (and so
+// the one place to port): every call the writer makes on a file, a link, a directory or the
+// process's umask goes through here. Each fails as the system call does (-1 and errno).
 struct FileCalls {
-    int (*makeTemporary)(char* pattern); // mkstemp: creates and opens a new file
+    int (*linkStatus)(const char* path, struct stat* info); // lstat
+    ssize_t (*readLink)(const char* path, char* buffer, std::size_t size);
+    int (*status)(const char* path, struct stat* info); // stat: through links
+    int (*makeTemporary)(char* pattern);                // mkstemp: creates and opens a new file
     int (*open)(const char* path, int flags);
     ssize_t (*write)(int fd, const void* data, std::size_t size);
-    int (*sync)(int fd); // fsync
+    int (*wait)(pollfd* fds, nfds_t count, int timeoutMs); // poll
+    mode_t (*setMask)(mode_t mask);                        // umask: never fails
+    int (*setMode)(int fd, mode_t mode);                   // fchmod
+    int (*sync)(int fd);                                   // fsync
     int (*close)(int fd);
-    int (*setMode)(int fd, mode_t mode); // fchmod
     int (*rename)(const char* from, const char* to);
     int (*remove)(const char* path); // unlink
+    // The names in a directory (opendir, readdir, closedir), each given to `visit`; -1 when
+    // it cannot be read.
+    int (*listDirectory)(const char* path, void (*visit)(const char* name, void* context), void* context);
+    int (*signalProcess)(pid_t process, int signal); // kill
 };
 
-// The calls in use: the system's, unless a test has replaced some.
+// The calls in use: the system's. They are process-wide only so that a test can put
+// recording or failing calls in their stead (and the previous ones back); the program never
+// changes them.
 FileCalls& CurrentFileCalls();
 
 // A file written as a whole that takes the place of `target` only once it is complete and
@@ -29,7 +43,12 @@ FileCalls& CurrentFileCalls();
 // durable by syncing the directory; without commit() the temporary file is removed and an
 // earlier file of that name is left as it was. Through a symbolic link the file it names is
 // replaced and the link stays. A device or a pipe (a printer port, /dev/stdout) is written
-// directly. Failures are IoErrors naming the target.
+// directly. Failures are IoErrors naming the target, among them a link that cannot be read
+// and a file whose status cannot be known (a loop of links): neither is written.
+//
+// The temporary file's name says whose it is (".NAME.venqor-PID@HOST-XXXXXX"): the
+// temporary files of the same target that a process of this host left when it was killed
+// outright (SIGKILL, a power cut) are removed when the next writer of the target starts.
 //
 // A library that writes a file by its name (SQLite, shapelib, a PDF printer) writes path()
 // and closes it before commit().

@@ -10,6 +10,7 @@
 #include "support/DbfFixtures.h"
 #include "support/PgQuery.h"
 #include "support/RunCli.h"
+#include "support/Samples.h"
 #include "support/ScriptedHost.h"
 #include "support/SqliteQuery.h"
 #include "support/TempDir.h"
@@ -26,14 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::SqlRow;
 using test::TempDir;
-
-std::string sourceFile(const std::string& relative)
-{
-    const char* root = std::getenv("VENQOR_SOURCE");
-    if (!root)
-        throw std::runtime_error("VENQOR_SOURCE is not set");
-    return std::string(root) + "/" + relative;
-}
 
 std::string baseUri()
 {
@@ -110,6 +103,8 @@ const std::vector<std::string> registerObjects(const std::string& schema)
 TEST(RegisterPgImport, CsvAndDbaseReadBackRowByRowAsFromTheSqliteImport)
 {
     const std::string alphabet = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя№";
+    // Names in capitals, as lookups compare them.
+    const std::string alphabetAsName = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ№";
     TempDir dir;
     // Columns in another order, an unknown column, a quoted field with a comma and quotes,
     // one with a line break, a tab and a backslash (which COPY must escape), every number
@@ -123,7 +118,7 @@ TEST(RegisterPgImport, CsvAndDbaseReadBackRowByRowAsFromTheSqliteImport)
             + alphabet + ",Ёлка,ёж №7,100-028-889 00,1.2.1933,,,Ж,\n");
     const std::vector<std::string> csvRows = {
         "1001|СИДОРОВ|ОЛЕГ||NULL|||NULL",
-        "100028889|" + alphabet + "|Ёлка|ёж №7|1933-02-01||Ж|NULL",
+        "100028889|" + alphabetAsName + "|ЁЛКА|ЁЖ №7|1933-02-01||Ж|NULL",
         "112233445|ОБРАЗЦОВ, \"МЛАДШИЙ\"|ПЁТР|ПЕТ\nРОВИЧ|1961-02-03|C|М|2020-01-31",
         "123456789|ИВАНОВ|ИВАН|ИВАНОВИЧ|1950-01-15||М|NULL",
         "987654321|ПЕТРОВА|АН\tНА|С\\ЕРГЕЕВНА|1972-05-04|G|Ж|2021-01-01",
@@ -137,7 +132,7 @@ TEST(RegisterPgImport, CsvAndDbaseReadBackRowByRowAsFromTheSqliteImport)
     const std::vector<std::string> dbfRows = {
         "1001|СИДОРОВ|ОЛЕГ||NULL||М|NULL",
         "112233445|ПЕТРОВ|ПЁТР|ПЕТРОВИЧ|NULL|F|М|NULL",
-        "123456789|" + alphabet + "|Ёлка|ёж №7|1950-01-15||Ж|NULL",
+        "123456789|" + alphabetAsName + "|ЁЛКА|ЁЖ №7|1950-01-15||Ж|NULL",
     };
 
     const struct {
@@ -149,7 +144,7 @@ TEST(RegisterPgImport, CsvAndDbaseReadBackRowByRowAsFromTheSqliteImport)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edge);
         // The second import replaces the first whole.
-        EXPECT_EQ(ImportRegister(c.source, schema.uri()), static_cast<std::int64_t>(c.rows.size()));
+        EXPECT_EQ(ImportRegister(c.source, schema.uri()).rows, static_cast<std::int64_t>(c.rows.size()));
         EXPECT_EQ(schema.rows(), c.rows);
         EXPECT_EQ(schema.objects(), registerObjects(schema.name()));
         ImportRegister(c.source, dir.file("reg"));
@@ -286,7 +281,7 @@ TEST(RegisterPgImport, BadLocationsSayWhyExitOneAndChangeNothing)
 std::vector<std::string> checkReport(const std::string& home, const std::string& location, bool byQuery)
 {
     TMainState state = DefaultMainState(std::filesystem::path(home));
-    state.dataFile = sourceFile("samples/sample-edv4.txt");
+    state.dataFile = test::SourceFile("samples/sample-edv4.txt");
     state.registerLocation = location;
     state.byQuery = byQuery;
     state.Sql1Text = "SELECT * FROM NUMS WHERE NUM=:NUM";
@@ -301,9 +296,9 @@ std::vector<std::string> checkReport(const std::string& home, const std::string&
 TEST(RegisterPgImport, NameCheckReportsAsAgainstTheSqliteRegisterOfTheSameSource)
 {
     TempDir home;
-    fs::copy_file(sourceFile("samples/EDV4.SCH"), home.file("EDV4.SCH"));
+    fs::copy_file(test::SourceFile("samples/EDV4.SCH"), home.file("EDV4.SCH"));
     PgSchema schema;
-    const std::string source = sourceFile("samples/register.csv");
+    const std::string source = test::SourceFile("samples/register.csv");
     ImportRegister(source, schema.uri());
     ImportRegister(source, home.file("reg"));
     for (const bool byQuery : { false, true }) {

@@ -13,6 +13,10 @@ namespace venqor {
 // sent to the process, not to a job, and its handler reaches nothing but globals. It is a
 // lock-free atomic, which a handler may set and any thread may read.
 //
+// The signals that ask a job to stop: Ctrl-C, a terminate request, the terminal closed, and
+// Ctrl-\ (which would otherwise kill the program and leave its temporary files).
+inline constexpr int StopSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT };
+
 // How often, in milliseconds, a wait that may last looks at the stop request.
 inline constexpr int StopLookEveryMs = 200;
 

@@ -7,6 +7,7 @@
 #include "commands/NameCheck.h"
 #include "register/StrNum.h"
 #include "support/CommandRun.h"
+#include "support/RecordLines.h"
 #include "support/TempDir.h"
 #include "support/TestRegister.h"
 
@@ -31,13 +32,6 @@ const test::RegisterPerson People[] = {
     { 234567891, "СМИРНОВ", "ПЁТР", "СЕРГЕЕВИЧ", "20.11.1939", "" },
 };
 
-std::string pad(std::string_view utf8, std::size_t width)
-{
-    std::string s = Utf8ToCp1251(utf8);
-    s.resize(width, ' ');
-    return s;
-}
-
 // Record lines of test::EveryFieldSchema, in turn: one that matches its person once in
 // capitals (the check changes the line in place), one with a misspelt surname, one that
 // matches as written.
@@ -54,8 +48,7 @@ std::string dataFile(int records)
     std::string data;
     for (int i = 0; i < records; ++i) {
         const auto& l = lines[i % std::size(lines)];
-        data += pad("О", 1) + pad(StrNumToText(l.num), 14) + pad(l.fam, 10) + pad(l.nam, 10) + pad(l.otch, 10)
-            + pad(l.birth, 10) + pad("М", 1) + "\r\n";
+        data += test::RecordLine(StrNumToText(l.num), l.fam, l.nam, l.otch, l.birth) + "\r\n";
     }
     return data;
 }

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-class QPlainTextEdit;
+class QListView;
 class QWidget;
 
 namespace venqor::test {
@@ -86,9 +86,11 @@ struct ViewRun {
     bool bold = false;
 };
 
-// The lines of a view as runs of equal attributes.
-std::vector<std::vector<ViewRun>> ViewLines(const QPlainTextEdit& view);
+// The lines of a report view as runs of equal attributes.
+std::vector<std::vector<ViewRun>> ViewLines(const QListView& view);
+// The text of a report view, its lines joined by line feeds.
+QString ViewText(const QListView& view);
 
-QPlainTextEdit& ReportViewOf(QWidget& viewer);
+QListView& ReportViewOf(QWidget& viewer);
 
 } // namespace venqor::test

@@ -223,10 +223,15 @@ TEST(ReportViewer, SavesAsPdfWithItsColoursReplacingAnEarlierFile)
 {
     TempDir dir;
     Viewer v(3);
+    // A line wider than the paper wraps instead of running off it.
+    std::string wide;
+    for (int word = 1; word <= 40; ++word)
+        wide += Utf8ToCp1251("слово") + std::to_string(word) + " ";
+    v.viewer.Report().AppendLine(wide);
     const QString pdf = QString::fromStdString(dir.write("report.pdf", "an earlier file"));
     v.viewer.SaveReportPdf(pdf);
     const QString text = pdfText(pdf);
-    for (const char* line : { "Строка 1", "Строка 2", "Строка 3 ОШИБКА" })
+    for (const char* line : { "Строка 1", "Строка 2", "Строка 3 ОШИБКА", "слово1 ", "слово40" })
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << " in\n" << text.toStdString();
     EXPECT_GT(pixelsNear(pdf, QColor(0, 0, 255)), 10);
     EXPECT_GT(pixelsNear(pdf, QColor(255, 0, 0)), 10);

@@ -167,27 +167,102 @@ std::optional<std::size_t> FindLine(const ReportDocument& report, const QString&
     return search(0, from);
 }
 
+namespace {
+
+// A stretch of a printed row: text in one font and colour from its left end.
+struct PrintedPiece {
+    QString text;
+    QFont font;
+    QColor color;
+    qreal x = 0;
+};
+
+// The rows a line takes on paper `width` wide: it wraps after the last blank that fits, or
+// after the last character that fits when no blank does, as rich text wraps.
+std::vector<std::vector<PrintedPiece>> printedRows(const ReportLine& line,
+    const std::vector<std::string>& fonts, const QFont& base, qreal width, QPaintDevice* device)
+{
+    std::vector<std::vector<PrintedPiece>> rows(1);
+    qreal x = 0;
+    for (const ReportRun& run : line.runs) {
+        const QFont font = runFont(base, run, fonts);
+        const QFontMetricsF metrics(font, device);
+        const QColor color = ViewColor(run.color);
+        QString text = FromCp1251(run.text);
+        while (!text.isEmpty()) {
+            qsizetype fits = 0;
+            qsizetype blank = -1;
+            for (qreal end = x; fits < text.size(); ++fits) {
+                end += metrics.horizontalAdvance(text[fits]);
+                if (end > width)
+                    break;
+                if (text[fits] == QLatin1Char(' '))
+                    blank = fits;
+            }
+            if (fits == text.size()) {
+                rows.back().push_back({ text, font, color, x });
+                x += metrics.horizontalAdvance(text);
+                break;
+            }
+            qsizetype cut = blank >= 0 ? blank + 1 : fits;
+            if (cut == 0 && x == 0)
+                cut = 1; // a character wider than the paper: on a row of its own
+            if (cut > 0)
+                rows.back().push_back({ text.left(cut), font, color, x });
+            text.remove(0, cut);
+            rows.emplace_back();
+            x = 0;
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
 bool PrintReport(const ReportDocument& report, const QFont& viewFont, int screenDpi, QPrinter& printer)
 {
     QFont font = viewFont;
     if (font.pixelSize() > 0)
         font.setPointSizeF(font.pixelSize() * 72.0 / screenDpi);
+    // Pages as a rich-text print lays them out: 2 cm margins on the paper, the page number at
+    // the bottom right.
+    printer.setFullPage(true);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
     const QFontMetricsF metrics(font, &printer);
-    const qreal pageHeight = printer.height();
-    qreal baseline = metrics.ascent();
+    const qreal margin = 2 / 2.54 * printer.resolution();
+    const QRectF body(margin, margin, printer.width() - 2 * margin, printer.height() - 2 * margin);
+    int page = 1;
+    const auto pageNumber = [&] {
+        const QString number = QString::number(page);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(
+            QPointF(body.right() - metrics.horizontalAdvance(number), body.bottom() + metrics.lineSpacing()),
+            number);
+    };
+    qreal baseline = body.top() + metrics.ascent();
     ReportDocument::LineReader lines = report.ReadLines();
     for (ReportLine line; lines.next(line);) {
-        if (baseline + metrics.descent() > pageHeight) {
-            if (!printer.newPage())
-                return false;
-            baseline = metrics.ascent();
+        for (const std::vector<PrintedPiece>& row :
+            printedRows(line, report.fonts(), font, body.width(), &printer)) {
+            if (baseline + metrics.descent() > body.bottom()) {
+                pageNumber();
+                if (!printer.newPage())
+                    return false;
+                ++page;
+                baseline = body.top() + metrics.ascent();
+            }
+            for (const PrintedPiece& piece : row) {
+                painter.setFont(piece.font);
+                painter.setPen(piece.color.isValid() ? piece.color : QColor(Qt::black));
+                painter.drawText(QPointF(body.left() + piece.x, baseline), piece.text);
+            }
+            baseline += metrics.lineSpacing();
         }
-        drawLine(painter, QPointF(0, baseline), line, report.fonts(), font, Qt::black);
-        baseline += metrics.lineSpacing();
     }
+    pageNumber();
     return painter.end() && printer.printerState() != QPrinter::Error;
 }
 

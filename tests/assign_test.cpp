@@ -4,9 +4,10 @@
 #include "register/RegisterImport.h"
 #include "register/StrNum.h"
 #include "report/ReportDocument.h"
-#include "scan/RecodeTables.h"
+#include "support/CodePage866.h"
 #include "support/CommandRun.h"
 #include "support/NumberedLines.h"
+#include "support/RecordLines.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 namespace venqor {
 namespace {
 
+using test::Cp866File;
+using test::pad;
 using test::TempDir;
 
 // Fields of a record line; the record length is 80. Data files are in code page 866.
@@ -39,36 +42,12 @@ constexpr std::string_view Register = "NUM,FAM,NAM,OTCH,BIRTH\n"
 
 const std::string Ivanov = "112-233-445 95";
 
-std::string pad(std::string_view utf8, std::size_t width)
-{
-    std::string s = Utf8ToCp1251(utf8);
-    s.resize(width, ' ');
-    return s;
-}
-
 // A record line of 80 characters (Windows-1251) with the number text `num`.
 std::string record(std::string_view num, std::string_view fam = "ИВАНОВ", std::string_view nam = "ИВАН",
     std::string_view otch = "ИВАНОВИЧ", std::string_view birth = "1950-03-15")
 {
     return pad("О", 1) + pad(num, 14) + pad(fam, 15) + pad(nam, 15) + pad(otch, 15) + pad(birth, 10)
         + pad("М", 1) + pad("ЛЬГОТА", 9);
-}
-
-std::string oem(std::string_view cp1251)
-{
-    std::string s(cp1251);
-    for (char& c : s)
-        c = AnsiToOem(c);
-    return s;
-}
-
-// The lines as a file: code page 866, CR LF after each.
-std::string oemFile(const std::vector<std::string>& lines)
-{
-    std::string data;
-    for (const std::string& l : lines)
-        data += oem(l) + "\r\n";
-    return data;
 }
 
 // A program directory with the test schema and a register (table or query mode).
@@ -85,7 +64,7 @@ public:
     // Runs the assignment over the lines (Windows-1251) and returns the report.
     std::vector<std::string> run(const std::vector<std::string>& lines)
     {
-        return CommandRun::run(AssignNumbers, oemFile(lines));
+        return CommandRun::run(AssignNumbers, Cp866File(lines));
     }
     // The report lines between the start and the end line.
     std::vector<std::string> findings(const std::vector<std::string>& lines)
@@ -177,7 +156,7 @@ TEST(NumberAssignment, WriteBackInTableAndQueryMode)
             const std::string label = std::string(c.name) + (query ? " (query)" : " (table)");
             EXPECT_EQ(run.findings(c.in), c.findings) << label;
             EXPECT_EQ(run.lastSummary(), c.summary) << label;
-            EXPECT_EQ(run.output(), oemFile(c.out)) << label;
+            EXPECT_EQ(run.output(), Cp866File(c.out)) << label;
             EXPECT_TRUE(run.result.started) << label;
             EXPECT_TRUE(run.result.shortfalls.empty()) << label;
         }
@@ -217,7 +196,7 @@ TEST(NumberAssignment, SearchOnlyReportsAndCountsButWritesNoFoundNumber)
     run.state.foundOnly = true;
     const auto report = run.run({ record(""), record("11223344595", "ПЕТРОВ"), record("112-233-445 00") });
     EXPECT_EQ(report[2], " Только поиск");
-    EXPECT_EQ(run.output(), oemFile({ record(""), record(Ivanov, "ПЕТРОВ"), record("112-233-445   ") }));
+    EXPECT_EQ(run.output(), Cp866File({ record(""), record(Ivanov, "ПЕТРОВ"), record("112-233-445   ") }));
     EXPECT_EQ(run.lastSummary(), "Проставлено 2 номеров, исправлено: 2");
     EXPECT_EQ(
         Cp1251ToUtf8(run.host.messages.back()), "Прочитано 3 строк, проставлено 2 номеров, исправлено: 2");
@@ -262,7 +241,7 @@ TEST(NumberAssignment, WholeReportAndOutputOfARun)
     EXPECT_EQ(lines[7].runs.at(0).color, ReportColor::WindowText);
 
     EXPECT_EQ(run.output(),
-        oemFile({ in[0], record(Ivanov), in[2], record("112-233-445   ", "ПЕТРОВ"),
+        Cp866File({ in[0], record(Ivanov), in[2], record("112-233-445   ", "ПЕТРОВ"),
             record("234-567-891 00", "СМИРНОВ", "ПЁТР", "СЕРГЕЕВИЧ", "1939-11-20") }));
     EXPECT_EQ(run.host.questions, std::vector<std::string> { Utf8ToCp1251("Начать простановку?") });
     EXPECT_EQ(run.host.proposedSaveFile, run.dir.path() / "DATA.TXTnew");
@@ -283,7 +262,7 @@ TEST(NumberAssignment, AWindows1251DataFileComesOutInCodePage866)
     run.state.dataFile
         = run.dir.write("DATA.TXT", record("") + "\r\n" + Utf8ToCp1251("Лёгкая строка") + "\r\n");
     AssignNumbers(run.state, run.host);
-    EXPECT_EQ(run.output(), oemFile({ record(Ivanov), Utf8ToCp1251("Лёгкая строка") }));
+    EXPECT_EQ(run.output(), Cp866File({ record(Ivanov), Utf8ToCp1251("Лёгкая строка") }));
 }
 
 TEST(NumberAssignment, UnavailableRegisterIsReportedAndCountedAsWorkNotDone)
@@ -294,7 +273,7 @@ TEST(NumberAssignment, UnavailableRegisterIsReportedAndCountedAsWorkNotDone)
     ASSERT_GE(report.size(), 7u);
     EXPECT_TRUE(report[5].starts_with("Реестр NUMS недоступен, поиск не выполнялся: ")) << report[5];
     EXPECT_EQ(report[6], " Начало  10.20.30 45");
-    EXPECT_EQ(run.output(), oemFile({ record(""), record(Ivanov, "ПЕТРОВ") }));
+    EXPECT_EQ(run.output(), Cp866File({ record(""), record(Ivanov, "ПЕТРОВ") }));
     EXPECT_EQ(run.lastSummary(), "Проставлено 0 номеров, исправлено: 1");
     ASSERT_EQ(run.result.shortfalls.size(), 1u);
     EXPECT_TRUE(Cp1251ToUtf8(run.result.shortfalls[0]).starts_with("Реестр NUMS недоступен"));
@@ -308,7 +287,7 @@ TEST(NumberAssignment, AFailedLineIsReportedAndCopiedAsRead)
     const std::string shortLine = record("").substr(0, 70);
     EXPECT_EQ(run.findings({ shortLine, record("11223344595", "ПЕТРОВ") }),
         (std::vector<std::string> { Header, "    1 Неизвестно что" }));
-    EXPECT_EQ(run.output(), oemFile({ shortLine, record(Ivanov, "ПЕТРОВ") }));
+    EXPECT_EQ(run.output(), Cp866File({ shortLine, record(Ivanov, "ПЕТРОВ") }));
 }
 
 } // namespace

@@ -14,8 +14,8 @@
 #include "register/StrNum.h"
 #include "report/ReportDocument.h"
 #include "run/ProcessingRun.h"
-#include "scan/RecodeTables.h"
 #include "scan/Schema.h"
+#include "support/CodePage866.h"
 #include "support/PgQuery.h"
 #include "support/ScriptedHost.h"
 #include "support/TempDir.h"
@@ -70,11 +70,7 @@ std::string record(const std::string& number, const DemoPerson& p, const std::st
 std::string dataFile()
 {
     std::string data;
-    const auto add = [&data](std::string line) {
-        for (char& c : line)
-            c = AnsiToOem(c);
-        data += line + "\r\n";
-    };
+    const auto add = [&data](const std::string& line) { data += test::Cp1251ToCp866(line) + "\r\n"; };
     add("\xC2 header line of the file              \xD3\xCF\xD0\xC0\xC2\xCB\xC5\xCD\xC8\xC5");
     for (std::int64_t i = 0; i < 90; ++i) {
         DemoPerson p = DemoPersonAt(Seed, (i * 7) % RegisterRows);

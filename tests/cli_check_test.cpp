@@ -1,6 +1,7 @@
 // End-to-end runs of venqor-cli check on the bundled samples, the built program in VENQOR_BIN.
 #include "base/CodePage.h"
 #include "support/RunCli.h"
+#include "support/SampleHome.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
 
@@ -14,27 +15,6 @@ namespace venqor {
 namespace {
 
 using test::TempDir;
-
-// A program directory with the sample schemas and the sample register.
-class Home {
-public:
-    Home()
-    {
-        for (const char* name : { "EDV4.SCH", "FOMS.SCH" })
-            std::filesystem::copy_file(test::SourceFile("samples/" + std::string(name)), dir.file(name));
-        const auto import = test::runCli(
-            dir, { "register", "import", test::SourceFile("samples/register.csv"), registerDir() });
-        EXPECT_EQ(import.status, 0) << import.err;
-    }
-    std::string registerDir() const { return dir.file("reg"); }
-    test::CliOutcome check(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), "check");
-        return test::runCli(dir, args, { "VENQOR_HOME=" + dir.path().string() });
-    }
-
-    TempDir dir;
-};
 
 std::vector<std::string> lines(const std::string& text, const char* end = "\n")
 {
@@ -101,11 +81,11 @@ TEST(CliCheck, AProgramInEachLayoutFindsItsSchemasAndKeepsANKTWhereItMay)
 
 TEST(CliCheck, SampleReportOnStandardOutputAndSummaryOnStandardError)
 {
-    Home home;
+    test::SampleHome home;
     const std::string data = test::SourceFile("samples/sample-edv4.txt");
     const std::string before = test::readFile(data);
-    const auto run
-        = home.check({ data, "--register", home.registerDir(), "--report", home.dir.file("report.txt") });
+    const auto run = home.run(
+        { "check", data, "--register", home.registerDir(), "--report", home.dir.file("report.txt") });
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "Прочитано 27 строк и записей: 21, нет номеров у 1, найдено ошибок: 18\n");
 
@@ -127,16 +107,16 @@ TEST(CliCheck, SampleReportOnStandardOutputAndSummaryOnStandardError)
 
 TEST(CliCheck, OptionsAndSettingsTakeTheirPlaceInTheOrder)
 {
-    Home home;
+    test::SampleHome home;
     const std::string data = test::SourceFile("samples/sample-edv4.txt");
     // The register from venqor.ini; --format after detection; --schema after --format.
     home.dir.write("venqor.ini", "[Init]\r\nNUMS=" + Utf8ToCp1251(home.registerDir()) + "\r\n");
-    auto run = home.check({ data, "--format", "ФОМС", "--quiet" });
+    auto run = home.run({ "check", data, "--format", "ФОМС", "--quiet" });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Прочитано 27 строк и записей: 0, нет номеров у 0, найдено ошибок: 0\n"); // marker М
 
-    run = home.check({ data, "--format", "ФОМС", "--schema", "EDV4", "--record-type", "О",
+    run = home.run({ "check", data, "--format", "ФОМС", "--schema", "EDV4", "--record-type", "О",
         "--no-status-errors", "--no-birth-errors" });
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("по схеме \"EDV4\""), std::string::npos);
@@ -146,7 +126,7 @@ TEST(CliCheck, OptionsAndSettingsTakeTheirPlaceInTheOrder)
 
 TEST(CliCheck, FailuresAndUsageErrorsHaveTheirExitStatus)
 {
-    Home home;
+    test::SampleHome home;
     const std::string data = test::SourceFile("samples/sample-edv4.txt");
     // NUL bytes, a lone LF and CR, a record line of 100,000 characters, Ctrl-Z before the end.
     home.dir.write("binary.dat",
@@ -173,13 +153,15 @@ TEST(CliCheck, FailuresAndUsageErrorsHaveTheirExitStatus)
     };
     std::filesystem::create_directory(home.dir.path() / "ANKT.DB");
     for (const Case& c : cases) {
-        const auto run = home.check(c.args);
+        std::vector<std::string> args { "check" };
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = home.run(args);
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
         EXPECT_NE(run.err.find(c.inErr), std::string::npos) << c.name << "\n" << run.err;
     }
-    const auto ankt = home.check({ data, "--register", home.registerDir(), "--collect-not-found" });
+    const auto ankt = home.run({ "check", data, "--register", home.registerDir(), "--collect-not-found" });
     EXPECT_NE(ankt.out.find("Ошибка при открытии таблицы ANKT"), std::string::npos);
-    const auto help = home.check({ "--help" });
+    const auto help = home.run({ "check", "--help" });
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: venqor-cli check DATAFILE"), std::string::npos);
 }

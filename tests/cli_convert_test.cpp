@@ -3,6 +3,8 @@
 #include "support/FileSizeLimit.h"
 #include "support/PythonReaders.h"
 #include "support/RunCli.h"
+#include "support/SampleHome.h"
+#include "support/Samples.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,25 +18,6 @@ namespace {
 
 using test::TempDir;
 
-std::string source(const std::string& relative)
-{
-    const char* root = std::getenv("VENQOR_SOURCE");
-    if (!root)
-        throw std::runtime_error("VENQOR_SOURCE is not set");
-    return std::string(root) + "/" + relative;
-}
-
-// A program directory with the sample schema.
-struct Home {
-    Home() { std::filesystem::copy_file(source("samples/EDV4.SCH"), dir.file("EDV4.SCH")); }
-    test::CliOutcome convert(std::vector<std::string> args) const
-    {
-        args.insert(args.begin(), "convert");
-        return test::runCli(dir, args, { "VENQOR_HOME=" + dir.path().string() });
-    }
-    TempDir dir;
-};
-
 std::size_t lineCount(const std::string& text)
 {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -42,9 +25,9 @@ std::size_t lineCount(const std::string& text)
 
 TEST(CliConvert, SampleRecordLinesIntoTheFormatsTableInTheProgramDirectory)
 {
-    Home home;
-    const std::string data = source("samples/sample-edv4.txt");
-    const auto run = home.convert({ data });
+    test::SampleHome home;
+    const std::string data = test::SourceFile("samples/sample-edv4.txt");
+    const auto run = home.run({ "convert", data });
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(
@@ -57,10 +40,10 @@ TEST(CliConvert, SampleRecordLinesIntoTheFormatsTableInTheProgramDirectory)
 
 TEST(CliConvert, TableWithADirectoryAndEveryLineAsCsv)
 {
-    Home home;
+    test::SampleHome home;
     const TempDir elsewhere;
-    const auto run = home.convert({ source("samples/sample-edv4.txt"), "--table", elsewhere.file("all.csv"),
-        "--condition", "Все", "--quiet" });
+    const auto run = home.run({ "convert", test::SourceFile("samples/sample-edv4.txt"), "--table",
+        elsewhere.file("all.csv"), "--condition", "Все", "--quiet" });
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(lineCount(test::readFile(elsewhere.file("all.csv"))), 1 + 27); // the header row, every line
@@ -68,13 +51,13 @@ TEST(CliConvert, TableWithADirectoryAndEveryLineAsCsv)
 
 TEST(CliConvert, ALineTheTableCannotTakeIsNamedAndExitsWithThree)
 {
-    Home home;
-    std::string data = test::readFile(source("samples/sample-edv4.txt"));
+    test::SampleHome home;
+    std::string data = test::readFile(test::SourceFile("samples/sample-edv4.txt"));
     // The sum of the first record line, line 3, written with a comma.
     const std::size_t line3 = data.find('\n', data.find('\n') + 1) + 1;
     data.replace(line3 + 214, 10, "1,5       ");
     const std::string file = home.dir.write("data.txt", data);
-    const auto run = home.convert({ file, "--quiet", "--report", home.dir.file("report.txt") });
+    const auto run = home.run({ "convert", file, "--quiet", "--report", home.dir.file("report.txt") });
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("Строк, не записанных в таблицу: 1; первая - строка 3: "), std::string::npos)
         << run.err;
@@ -96,20 +79,22 @@ TEST(CliConvert, FailuresExitWithTheirStatus)
     };
     const Case cases[] = {
         { "missing data file", { "none.txt" }, 1, "cannot open \"none.txt\"" },
-        { "missing directory of the table", { source("samples/sample-edv4.txt"), "--table", "none/t.dbf" }, 1,
-            "none" },
-        { "an option of another command", { source("samples/sample-edv4.txt"), "--register", "x" }, 2,
-            "unknown option --register" },
-        { "a table that cannot be written whole", { source("samples/sample-edv4.txt") }, 1,
+        { "missing directory of the table",
+            { test::SourceFile("samples/sample-edv4.txt"), "--table", "none/t.dbf" }, 1, "none" },
+        { "an option of another command", { test::SourceFile("samples/sample-edv4.txt"), "--register", "x" },
+            2, "unknown option --register" },
+        { "a table that cannot be written whole", { test::SourceFile("samples/sample-edv4.txt") }, 1,
             "Файл результата не записан: ", 1024 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edge);
-        Home home;
+        test::SampleHome home;
         test::CliOutcome run;
         {
             const test::FileSizeLimit limit(c.fileSizeLimit);
-            run = home.convert(c.args);
+            std::vector<std::string> args { "convert" };
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            run = home.run(args);
         }
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;

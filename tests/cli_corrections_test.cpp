@@ -1,44 +1,20 @@
 // End-to-end runs of venqor-cli assign and fix-addresses on the bundled samples, the built
 // program in VENQOR_BIN.
-#include "base/CodePage.h"
 #include "support/FileSizeLimit.h"
 #include "support/RunCli.h"
-#include "support/Samples.h"
+#include "support/SampleHome.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace venqor {
 namespace {
 
-using test::TempDir;
-
-// A program directory with the sample schema, the sample register and a copy of the sample
-// data file.
-class Home {
-public:
-    Home()
-    {
-        std::filesystem::copy_file(test::SourceFile("samples/EDV4.SCH"), dir.file("EDV4.SCH"));
-        std::filesystem::copy_file(test::SourceFile("samples/sample-edv4.txt"), dir.file("data.txt"));
-        const auto import = test::runCli(
-            dir, { "register", "import", test::SourceFile("samples/register.csv"), dir.file("reg") });
-        EXPECT_EQ(import.status, 0) << import.err;
-    }
-    test::CliOutcome run(std::vector<std::string> args) const
-    {
-        return test::runCli(dir, args, { "VENQOR_HOME=" + dir.path().string() });
-    }
-
-    TempDir dir;
-};
-
 TEST(CliCorrections, CorrectedCopiesOfTheSample)
 {
-    Home home;
+    test::SampleHome home;
     const std::string data = test::readFile(home.dir.file("data.txt"));
 
     auto run = home.run({ "assign", home.dir.file("data.txt"), "--output", home.dir.file("out.txt"),
@@ -64,7 +40,7 @@ TEST(CliCorrections, CorrectedCopiesOfTheSample)
 
 TEST(CliCorrections, FailuresAndUsageErrorsHaveTheirExitStatus)
 {
-    Home home;
+    test::SampleHome home;
     const std::string data = home.dir.file("data.txt");
     const std::string before = test::readFile(data);
     struct Case {

@@ -5,9 +5,9 @@
 #include "cli/WindowOptions.h"
 #include "commands/CommandList.h"
 #include "register/NotFoundTable.h"
-#include "register/RegisterImport.h"
-#include "register/StrNum.h"
+#include "support/RecordLines.h"
 #include "support/RunCli.h"
+#include "support/SampleHome.h"
 #include "support/Samples.h"
 #include "support/SqliteQuery.h"
 #include "support/TempDir.h"
@@ -23,6 +23,7 @@
 #include <netinet/in.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -30,23 +31,13 @@ namespace venqor {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 
-// A program directory with the sample schema, the sample register in reg/ and the sample
-// data file as d.txt.
-class Home {
-public:
-    Home()
-    {
-        fs::copy_file(test::SourceFile("samples/EDV4.SCH"), dir.file("EDV4.SCH"));
-        ImportRegister(test::SourceFile("samples/register.csv"), dir.file("reg"));
-        fs::copy_file(test::SourceFile("samples/sample-edv4.txt"), dir.file("d.txt"));
-    }
-
+// The sample program directory, with the check run inside this process.
+struct Home : test::SampleHome {
     test::CliOutcome check(std::vector<std::string> args, bool failingOut = false) const
     {
         args.insert(args.begin(), "check");
-        return test::runCliHere(args, { { "VENQOR_HOME", dir.path().string() } }, failingOut);
+        return test::runCliHere(expand(args), { { "VENQOR_HOME", dir.path().string() } }, failingOut);
     }
 
     // Every regular file under the directory, with its bytes.
@@ -58,8 +49,6 @@ public:
                 all[entry.path().string()] = test::readFile(entry.path().string());
         return all;
     }
-
-    TempDir dir;
 };
 
 std::string crlfToLf(std::string text)
@@ -84,7 +73,7 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
     const std::string deleting = "[Init]\r\nSQL1=DELETE FROM NUMS WHERE NUM=:NUM\r\n";
     const std::string numberOnly = "[Init]\r\nSQL1=SELECT NUM, FAM FROM NUMS WHERE NUM=:NUM\r\n";
     const Case cases[] = {
-        { "sample data file", {}, { "HOME/d.txt", "--register", "HOME/reg" }, 0, "Прочитано 27 строк" },
+        { "sample data file", {}, { "HOME/data.txt", "--register", "HOME/reg" }, 0, "Прочитано 27 строк" },
         { "missing data file", {}, { "HOME/none.txt", "--register", "HOME/reg" }, 1, "none.txt" },
         { "empty data file", [](const Home& h) { h.dir.write("e.txt", ""); },
             { "HOME/e.txt", "--register", "HOME/reg" }, 0, "Прочитано 0 строк и записей: 0" },
@@ -97,83 +86,88 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
             },
             { "HOME/b.txt", "--register", "HOME/reg", "--format", "ЕДВ-4" }, 0, "Прочитано 2 строк" },
         { "directory as data file", {}, { "HOME/reg", "--register", "HOME/reg" }, 1, "is a directory" },
-        { "missing schema", {}, { "HOME/d.txt", "--schema", "NOSUCH" }, 1, "NOSUCH.SCH" },
+        { "missing schema", {}, { "HOME/data.txt", "--schema", "NOSUCH" }, 1, "NOSUCH.SCH" },
         { "garbage schema", [](const Home& h) { h.dir.write("G.SCH", std::string("\0\xFF=,,\x01\r\n", 8)); },
-            { "HOME/d.txt", "--schema", "G" }, 1, "Ошибка в схеме!" },
+            { "HOME/data.txt", "--schema", "G" }, 1, "Ошибка в схеме!" },
         { "garbage settings file",
             [](const Home& h) { h.dir.write("venqor.ini", std::string("\0\xFF[[=\n\x01", 7)); },
-            { "HOME/d.txt", "--register", "HOME/reg" }, 0, "Прочитано 27 строк" },
+            { "HOME/data.txt", "--register", "HOME/reg" }, 0, "Прочитано 27 строк" },
+        // A pipe nobody writes would be waited for without end; a device is no file of the
+        // program either.
+        { "settings file that is a pipe",
+            [](const Home& h) { ASSERT_EQ(mkfifo(h.dir.file("venqor.ini").c_str(), 0600), 0); },
+            { "HOME/data.txt", "--register", "HOME/reg" }, 1, "venqor.ini\": it is not a regular file" },
+        { "schema file that is a pipe",
+            [](const Home& h) { ASSERT_EQ(mkfifo(h.dir.file("P.SCH").c_str(), 0600), 0); },
+            { "HOME/data.txt", "--schema", "P" }, 1, "P.SCH\": it is not a regular file" },
+        { "schema file that is a device",
+            [](const Home& h) { fs::create_symlink("/dev/zero", h.dir.path() / "Z.SCH"); },
+            { "HOME/data.txt", "--schema", "Z" }, 1, "Z.SCH\": it is not a regular file" },
         { "over-long settings value",
             [](const Home& h) {
                 h.dir.write("venqor.ini", "[Init]\r\nNUMS=" + std::string(1 << 20, 'x') + "\r\n");
             },
-            { "HOME/d.txt", "--register", "HOME/reg" }, 0, "Прочитано 27 строк" },
-        { "register directory missing", {}, { "HOME/d.txt", "--register", "HOME/nowhere" }, 3,
+            { "HOME/data.txt", "--register", "HOME/reg" }, 0, "Прочитано 27 строк" },
+        { "register directory missing", {}, { "HOME/data.txt", "--register", "HOME/nowhere" }, 3,
             "Реестр NUMS недоступен, поиск не выполнялся: " },
         { "register file that is no database",
             [](const Home& h) {
                 fs::create_directory(h.dir.path() / "text");
                 h.dir.write("text/NUMS.DB", "NUM;FAM\n1;A\n");
             },
-            { "HOME/d.txt", "--register", "HOME/text" }, 3, "NUMS.DB" },
+            { "HOME/data.txt", "--register", "HOME/text" }, 3, "NUMS.DB" },
         { "truncated register",
             [](const Home& h) {
                 fs::create_directory(h.dir.path() / "cut");
                 const std::string whole = test::readFile(h.dir.file("reg/NUMS.DB"));
                 h.dir.write("cut/NUMS.DB", whole.substr(0, whole.size() / 2));
             },
-            { "HOME/d.txt", "--register", "HOME/cut" }, 3, "Реестр NUMS недоступен" },
+            { "HOME/data.txt", "--register", "HOME/cut" }, 3, "Реестр NUMS недоступен" },
         { "unreachable database server", {},
-            { "HOME/d.txt", "--register", "postgresql://127.0.0.1:1/venqor?connect_timeout=2" }, 3,
+            { "HOME/data.txt", "--register", "postgresql://127.0.0.1:1/venqor?connect_timeout=2" }, 3,
             "Реестр NUMS недоступен" },
         { "statement that would write the register",
             [&](const Home& h) { h.dir.write("venqor.ini", deleting); },
-            { "HOME/d.txt", "--register", "HOME/reg", "--query" }, 0, "a query only reads" },
+            { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "a query only reads" },
         { "statement that would attach a file",
             [&](const Home& h) {
                 h.dir.write("venqor.ini",
                     "[Init]\r\nSQL1=ATTACH DATABASE '" + h.dir.file("x") + "' || :NUM AS e\r\n");
             },
-            { "HOME/d.txt", "--register", "HOME/reg", "--query" }, 0, "a query only reads" },
+            { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "a query only reads" },
         { "register without a field the check reads",
             [&](const Home& h) { h.dir.write("venqor.ini", numberOnly); },
-            { "HOME/d.txt", "--register", "HOME/reg", "--query" }, 0, "NAM" },
+            { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "NAM" },
         { "ANKT that cannot be opened", [](const Home& h) { fs::create_directory(h.dir.path() / "ANKT.DB"); },
-            { "HOME/d.txt", "--register", "HOME/reg", "--collect-not-found" }, 3,
+            { "HOME/data.txt", "--register", "HOME/reg", "--collect-not-found" }, 3,
             "Ошибка при открытии таблицы ANKT" },
         { "data file with LF line ends",
-            [](const Home& h) { h.dir.write("lf.txt", crlfToLf(test::readFile(h.dir.file("d.txt")))); },
+            [](const Home& h) { h.dir.write("lf.txt", crlfToLf(test::readFile(h.dir.file("data.txt")))); },
             { "HOME/lf.txt", "--register", "HOME/reg" }, 0, "записей: 21" },
-        { "standard output that cannot be written", {}, { "HOME/d.txt", "--register", "HOME/reg" }, 1,
+        { "standard output that cannot be written", {}, { "HOME/data.txt", "--register", "HOME/reg" }, 1,
             "standard output", true },
-        { "unknown option", {}, { "HOME/d.txt", "--bogus" }, 2, "unknown option --bogus" },
+        { "unknown option", {}, { "HOME/data.txt", "--bogus" }, 2, "unknown option --bogus" },
         { "report over the data file", {},
-            { "HOME/d.txt", "--register", "HOME/reg", "--report", "HOME/d.txt" }, 1,
+            { "HOME/data.txt", "--register", "HOME/reg", "--report", "HOME/data.txt" }, 1,
             "совпадает с исходным файлом" },
         { "report over the data file by another spelling", {},
-            { "HOME/d.txt", "--register", "HOME/reg", "--report", "HOME/reg/../d.txt" }, 1,
+            { "HOME/data.txt", "--register", "HOME/reg", "--report", "HOME/reg/../data.txt" }, 1,
             "совпадает с исходным файлом" },
         { "report over the register", {},
-            { "HOME/d.txt", "--register", "HOME/reg", "--report", "HOME/reg/NUMS.DB" }, 1, "NUMS.DB" },
+            { "HOME/data.txt", "--register", "HOME/reg", "--report", "HOME/reg/NUMS.DB" }, 1, "NUMS.DB" },
         { "report into a missing directory", {},
-            { "HOME/d.txt", "--register", "HOME/reg", "--report", "HOME/none/r.txt" }, 1, "--report" },
-        { "report naming a directory", {}, { "HOME/d.txt", "--register", "HOME/reg", "--report", "HOME/reg" },
-            1, "--report" },
-        { "report to a device", {}, { "HOME/d.txt", "--register", "HOME/reg", "--report", "/dev/null" }, 0,
+            { "HOME/data.txt", "--register", "HOME/reg", "--report", "HOME/none/r.txt" }, 1, "--report" },
+        { "report naming a directory", {},
+            { "HOME/data.txt", "--register", "HOME/reg", "--report", "HOME/reg" }, 1, "--report" },
+        { "report to a device", {}, { "HOME/data.txt", "--register", "HOME/reg", "--report", "/dev/null" }, 0,
             "Прочитано 27 строк" },
     };
     for (const Case& c : cases) {
         Home home;
         if (c.setUp)
             c.setUp(home);
-        std::vector<std::string> args;
-        for (std::string a : c.args) {
-            if (a.starts_with("HOME/"))
-                a = home.dir.file(a.substr(5));
-            args.push_back(a);
-        }
         const auto before = home.files();
-        const auto run = home.check(args, c.failingOut);
+        const auto run = home.check(c.args, c.failingOut);
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
         EXPECT_NE(run.err.find(c.inErr), std::string::npos) << c.name << "\n" << run.err;
         EXPECT_EQ(home.files(), before) << c.name;
@@ -184,8 +178,8 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
 TEST(CliFaults, LineFeedsAloneAreReadAsLineEndsAndSaidSo)
 {
     Home home;
-    home.dir.write("lf.txt", crlfToLf(test::readFile(home.dir.file("d.txt"))));
-    const auto crlf = home.check({ home.dir.file("d.txt"), "--register", home.dir.file("reg") });
+    home.dir.write("lf.txt", crlfToLf(test::readFile(home.dir.file("data.txt"))));
+    const auto crlf = home.check({ home.dir.file("data.txt"), "--register", home.dir.file("reg") });
     const auto lf = home.check({ home.dir.file("lf.txt"), "--register", home.dir.file("reg") });
     EXPECT_EQ(lf.status, 0) << lf.err;
     EXPECT_NE(lf.err.find("LF"), std::string::npos) << lf.err;
@@ -207,7 +201,7 @@ TEST(CliFaults, AFileNameOutsideTheWindowsPageNamesThatFile)
 {
     Home home;
     const std::string data = home.dir.file("数据.txt");
-    fs::copy_file(home.dir.file("d.txt"), data);
+    fs::copy_file(home.dir.file("data.txt"), data);
     home.dir.write("??.txt", ""); // what a name converted to Windows-1251 would open
     const auto run = home.check({ data, "--register", home.dir.file("reg") });
     EXPECT_EQ(run.status, 0) << run.err;
@@ -215,26 +209,12 @@ TEST(CliFaults, AFileNameOutsideTheWindowsPageNamesThatFile)
     EXPECT_NE(run.out.find("??.txt\""), std::string::npos); // shown as the page can show it
 }
 
-// Record lines of the test schema below (Windows-1251): marker, number, surname.
-constexpr std::string_view TestSchema = "Field1 = TYPE,CHAR,1,00,00\r\nField2 = STRNUM,CHAR,14,00,01\r\n"
-                                        "Field3 = FAM,CHAR,10,00,15\r\nField4 = NAM,CHAR,1,00,25\r\n"
-                                        "Field5 = OTCH,CHAR,1,00,26\r\nField6 = BIRTH,DATE,10,00,27\r\n"
-                                        "Field7 = SEX,CHAR,1,00,37\r\n";
-
-std::string records(std::int32_t first, int count)
-{
-    std::string data;
-    for (int i = 0; i < count; ++i)
-        data += Utf8ToCp1251("О") + StrNumToText(first + i) + "NOBODY    \r\n";
-    return data;
-}
-
 TEST(CliFaults, RunsCollectingIntoOneAnktAtOnceBothKeepTheirRows)
 {
     Home home;
-    home.dir.write("TEST.SCH", TestSchema);
-    home.dir.write("a.txt", records(700000000, 300)); // numbers the sample register lacks
-    home.dir.write("b.txt", records(800000000, 300));
+    home.dir.write("TEST.SCH", test::EveryFieldSchema);
+    home.dir.write("a.txt", test::NobodyRecords(700000000, 300)); // numbers the sample register lacks
+    home.dir.write("b.txt", test::NobodyRecords(800000000, 300));
     const std::vector<std::string> env = { "VENQOR_HOME=" + home.dir.path().string() };
     const auto start = [&](const char* name) {
         return test::startCli(home.dir, name,
@@ -255,8 +235,8 @@ TEST(CliFaults, RunsCollectingIntoOneAnktAtOnceBothKeepTheirRows)
 TEST(CliFaults, AStoppedRunLeavesTheEarlierReportAndAnktAsTheyWere)
 {
     Home home;
-    home.dir.write("TEST.SCH", TestSchema);
-    home.dir.write("big.txt", records(100000000, 2'000'000));
+    home.dir.write("TEST.SCH", test::EveryFieldSchema);
+    home.dir.write("big.txt", test::NobodyRecords(100000000, 2'000'000));
     home.dir.write("report.txt", "earlier report");
     const auto run = test::startCli(home.dir, "big",
         { "check", home.dir.file("big.txt"), "--schema", "TEST", "--record-type", "О", "--register",
@@ -303,7 +283,7 @@ TEST(CliFaults, ASilentDatabaseServerMakesTheRunGoOnWithoutTheRegister)
     Home home;
     SilentServer server; // the kernel completes the connections; nobody answers them
     const auto started = std::chrono::steady_clock::now();
-    const auto run = home.check({ home.dir.file("d.txt"), "--register",
+    const auto run = home.check({ home.dir.file("data.txt"), "--register",
         "postgresql://127.0.0.1:" + std::to_string(server.port()) + "/venqor" }); // the default limit
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     EXPECT_EQ(run.status, 3) << run.err;
@@ -319,7 +299,7 @@ TEST(CliFaults, NoMessageOrReportLineShowsAPasswordOfTheLocation)
              "postgresql://" + server + "?password=a&password=s3cret",
              "postgresql://u:s3cret/PW@" + server }) {
         SCOPED_TRACE(location);
-        const auto check = home.check({ home.dir.file("d.txt"), "--register", location });
+        const auto check = home.check({ home.dir.file("data.txt"), "--register", location });
         EXPECT_EQ(check.status, 3) << check.err;
         EXPECT_NE(check.out.find("Реестр NUMS недоступен"), std::string::npos) << check.out;
         EXPECT_NE(check.err.find("***"), std::string::npos) << check.err;

@@ -40,6 +40,9 @@ TEST(CliFindings, TheRowsAreTheReportsNumberedLinesAsCsvAndJsonLines)
             .status,
         0);
     const std::string data = test::SourceFile("samples/sample-edv4.txt");
+    // A name holding a backslash and quotes, which JSON escapes.
+    const std::string backslashed = dir.file("back\\slash \"data\".txt");
+    fs::copy_file(data, backslashed);
     const std::vector<std::string> columns
         = { "file", "line", "kind", "number", "given", "registered", "message" };
     struct Case {
@@ -48,12 +51,13 @@ TEST(CliFindings, TheRowsAreTheReportsNumberedLinesAsCsvAndJsonLines)
     } cases[] = {
         { { "check", data }, "f.csv" },
         { { "check", data, "--no-birth-errors" }, "f.jsonl" },
+        { { "check", backslashed }, "f.jsonl" },
         { { "assign", data, "--output", dir.file("out.txt") }, "f.csv" },
         { { "assign", data, "--output", dir.file("out.txt") }, "f.jsonl" },
         { { "fix-addresses", data, "--output", dir.file("out.txt") }, "f.csv" },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.command[0] + " " + c.findings);
+        SCOPED_TRACE(c.command[0] + " " + c.command[1] + " " + c.findings);
         std::vector<std::string> args = c.command;
         for (const std::string& more : { std::string("--register"), dir.file("reg"), std::string("--report"),
                  dir.file("r.txt"), std::string("--findings"), dir.file(c.findings), std::string("--quiet") })
@@ -75,7 +79,7 @@ TEST(CliFindings, TheRowsAreTheReportsNumberedLinesAsCsvAndJsonLines)
         for (std::size_t i = 0; i < rows.size(); ++i) {
             SCOPED_TRACE(i);
             ASSERT_EQ(rows[i].size(), columns.size());
-            EXPECT_EQ(rows[i][0], data);
+            EXPECT_EQ(rows[i][0], c.command[1]);
             EXPECT_EQ(rows[i][1], std::to_string(numbered[i].first));
             EXPECT_FALSE(rows[i][2].empty());
             EXPECT_EQ(rows[i][6], numbered[i].second);

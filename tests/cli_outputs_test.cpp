@@ -4,6 +4,7 @@
 #include "base/CodePage.h"
 #include "support/FileSizeLimit.h"
 #include "support/RunCli.h"
+#include "support/SampleHome.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
 
@@ -24,34 +25,17 @@ namespace venqor {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempDir;
 
-// A program directory (VENQOR_HOME) with the sample schemas, the sample register in reg/
-// named by venqor.ini, a copy of the sample data file and a saved report.
-class Home {
+// The sample program directory with venqor.ini naming its register, and a saved report.
+class Home : public test::SampleHome {
 public:
     Home()
     {
-        for (const char* schema : { "EDV4.SCH", "FOMS.SCH" })
-            fs::copy_file(test::SourceFile(std::string("samples/") + schema), dir.path() / schema);
-        fs::copy_file(test::SourceFile("samples/sample-edv4.txt"), dir.path() / "data.txt");
-        EXPECT_EQ(
-            run({ "register", "import", test::SourceFile("samples/register.csv"), dir.file("reg") }).status,
-            0);
-        dir.write("venqor.ini", "[Init]\r\nNUMS=" + dir.file("reg") + "\r\n");
+        dir.write("venqor.ini", "[Init]\r\nNUMS=" + registerDir() + "\r\n");
         std::string report;
         for (int i = 1; i <= 100; ++i)
             report += Utf8ToCp1251("Строка отчета ") + std::to_string(i) + "\r\n";
         dir.write("report.txt", report);
-    }
-
-    // Runs venqor-cli with `args`, where HOME/ stands for the directory.
-    test::CliOutcome run(std::vector<std::string> args) const
-    {
-        for (std::string& a : args)
-            if (const std::size_t at = a.find("HOME/"); at != std::string::npos)
-                a.replace(at, 5, dir.file(""));
-        return test::runCli(logs, args, { "VENQOR_HOME=" + dir.path().string() });
     }
 
     // Every file below the directory with its bytes and mode, links as links.
@@ -78,9 +62,6 @@ public:
                 names.push_back(entry.path().filename().string());
         return names;
     }
-
-    TempDir dir;
-    TempDir logs;
 };
 
 TEST(CliOutputs, EachOutputThatMayNotBeWrittenIsRefusedBeforeAnythingRuns)
@@ -139,6 +120,21 @@ TEST(CliOutputs, EachOutputThatMayNotBeWrittenIsRefusedBeforeAnythingRuns)
         { "a register venqor.ini does not name", { "convert", "HOME/data.txt", "--table", "HOME/other/nums" },
             1, "Файл результата совпадает с реестром NUMS",
             [](const Home& h) { fs::create_directory(h.dir.path() / "other"); } },
+        { "the SQLite file venqor.ini names while --register names another",
+            { "assign", "HOME/data.txt", "--register", "HOME/reg", "--output", "HOME/office.db" }, 1,
+            "Файл результата совпадает с реестром NUMS",
+            [](const Home& h) {
+                fs::copy_file(h.dir.path() / "reg" / "NUMS.DB", h.dir.path() / "office.db");
+                h.dir.write("venqor.ini", "[Init]\r\nNUMS=sqlite:" + h.dir.file("office.db") + "\r\n");
+            } },
+        { "a link to another folder's register",
+            { "fix-addresses", "HOME/data.txt", "--output", "HOME/link.txt" }, 1,
+            "Файл результата совпадает с реестром NUMS",
+            [](const Home& h) {
+                fs::create_directory(h.dir.path() / "other");
+                h.dir.write("other/NUMS.DB", "another office's register");
+                fs::create_symlink(h.dir.path() / "other" / "NUMS.DB", h.dir.path() / "link.txt");
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edge);
@@ -253,12 +249,7 @@ TEST(CliOutputs, AnOutputStoppedByCtrlCLeavesTheEarlierFile)
         ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
         const int pipe = ::open(input.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(pipe, 0);
-        std::vector<std::string> args = kind.args;
-        for (std::string& a : args)
-            if (const std::size_t at = a.find("HOME/"); at != std::string::npos)
-                a.replace(at, 5, home.dir.file(""));
-        const test::CliProcess process
-            = test::startCli(home.logs, "stopped", args, { "VENQOR_HOME=" + home.dir.path().string() });
+        const test::CliProcess process = home.start("stopped", kind.args);
         feed(pipe, import ? csvHeader : header + records, process.pid);
         // Stopped once the command has taken its first lines, and once its output is under way
         // where it writes the output as it goes.
@@ -285,8 +276,7 @@ TEST(CliOutputs, ADemoRegisterStoppedByCtrlCLeavesTheEarlierRegister)
     Home home;
     const std::string earlier = test::readFile(home.dir.file("reg/NUMS.DB"));
     const test::CliProcess process
-        = test::startCli(home.logs, "demo", { "register", "demo", home.dir.file("reg"), "--rows", "5000000" },
-            { "VENQOR_HOME=" + home.dir.path().string() });
+        = home.start("demo", { "register", "demo", "HOME/reg", "--rows", "5000000" });
     EXPECT_TRUE(eventually([&] { return !home.temporaries().empty(); }));
     ::kill(process.pid, SIGINT);
     const test::CliOutcome run = test::waitCli(process);

@@ -6,8 +6,8 @@
 
 #include "base/CodePage.h"
 #include "register/RegisterImport.h"
-#include "register/StrNum.h"
 #include "support/PgQuery.h"
+#include "support/RecordLines.h"
 #include "support/RunCli.h"
 #include "support/Samples.h"
 #include "support/TempDir.h"
@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -51,21 +52,21 @@ bool waitFor(const std::function<bool()>& done, int seconds)
     return true;
 }
 
-// Whether the process has a handler for SIGTERM (the signal mask SigCgt of /proc).
-bool catchesTerm(int pid)
+// Whether the process has a handler for the signal (the signal mask SigCgt of /proc).
+bool catchesTerm(int pid, int signal = SIGTERM)
 {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("SigCgt:"))
-            return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
     return false;
 }
 
-// Sends SIGTERM and collects the program, which must end within a few seconds (else it is
+// Sends the signal and collects the program, which must end within a few seconds (else it is
 // killed, and the outcome has status -1).
-test::CliOutcome terminate(const test::CliProcess& process)
+test::CliOutcome terminate(const test::CliProcess& process, int signal = SIGTERM)
 {
-    kill(process.pid, SIGTERM);
+    kill(process.pid, signal);
     const bool ended = waitFor(
         [&] {
             siginfo_t info {};
@@ -76,32 +77,19 @@ test::CliOutcome terminate(const test::CliProcess& process)
     if (!ended)
         kill(process.pid, SIGKILL);
     test::CliOutcome outcome = test::waitCli(process);
-    EXPECT_TRUE(ended) << "venqor-cli went on waiting after SIGTERM";
+    EXPECT_TRUE(ended) << "venqor-cli went on waiting after signal " << signal;
     return outcome;
 }
 
-// Record lines of the test schema (Windows-1251): marker, number, surname, and the rest.
-constexpr std::string_view TestSchema = "Field1 = TYPE,CHAR,1,00,00\r\nField2 = STRNUM,CHAR,14,00,01\r\n"
-                                        "Field3 = FAM,CHAR,10,00,15\r\nField4 = NAM,CHAR,1,00,25\r\n"
-                                        "Field5 = OTCH,CHAR,1,00,26\r\nField6 = BIRTH,DATE,10,00,27\r\n"
-                                        "Field7 = SEX,CHAR,1,00,37\r\n";
-
-std::string records(int count)
-{
-    std::string data;
-    for (int i = 0; i < count; ++i)
-        data += Utf8ToCp1251("О") + StrNumToText(100000000 + i) + "NOBODY    \r\n";
-    return data;
-}
-
-// A program directory with the test schema, an earlier report and output, and a data file.
+// A program directory with EveryFieldSchema as TEST.SCH, an earlier report and output, and a
+// data file.
 struct Home {
     Home()
     {
-        dir.write("TEST.SCH", TestSchema);
+        dir.write("TEST.SCH", test::EveryFieldSchema);
         dir.write("report.txt", "earlier report");
         dir.write("out.txt", "earlier output");
-        dir.write("d.txt", records(100));
+        dir.write("d.txt", test::NobodyRecords(100000000, 100));
     }
 
     test::CliProcess start(const std::string& command, const std::string& data, std::vector<std::string> more)
@@ -128,19 +116,63 @@ struct Home {
 
 TEST(CliStop, ARunWaitingForTheBytesOfAPipeEndsAtTheFirstSignal)
 {
-    for (const char* command : { "check", "assign" }) {
-        SCOPED_TRACE(command);
+    // Three records with a wrong check sum come through the pipe, then the start of a fourth
+    // and nothing more: the summary counts the three lines read and the finding of each once.
+    const std::string lines = [] {
+        std::string data;
+        for (int i = 0; i < 3; ++i)
+            data += Utf8ToCp1251("О") + "112-233-445 00NOBODY    \r\n";
+        return data + Utf8ToCp1251("О") + "112-233";
+    }();
+    struct Case {
+        const char* command;
+        const char* summary;
+    } cases[] = {
+        { "check", "Прочитано 3 строк и записей: 3, нет номеров у 0, найдено ошибок: 3" },
+        { "assign", "Прочитано 3 строк, " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
         Home home;
         const std::string pipe = home.dir.file("pipe.txt");
         ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-        const int writer = open(pipe.c_str(), O_RDWR); // held open, never written
-        const auto run = home.start(command, pipe, { "--register", home.dir.file("none") });
+        const int writer = open(pipe.c_str(), O_RDWR); // held open, written once
+        ASSERT_EQ(write(writer, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        const auto run = home.start(c.command, pipe, { "--register", home.dir.file("none") });
         ASSERT_TRUE(waitFor([&] { return catchesTerm(run.pid); }, 10)) << "venqor-cli never took SIGTERM";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // on to the read
+        ASSERT_TRUE(waitFor(
+            [&] {
+                int waiting = 0;
+                return ioctl(writer, FIONREAD, &waiting) == 0 && waiting == 0;
+            },
+            10))
+            << "venqor-cli never read the lines";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // on to the next read
         const auto stopped = terminate(run);
         close(writer);
         EXPECT_EQ(stopped.status, 128 + SIGTERM) << stopped.err;
         EXPECT_NE(stopped.err.find("stopped"), std::string::npos) << stopped.err;
+        EXPECT_TRUE(stopped.err.starts_with(c.summary)) << stopped.err;
+        home.expectLeftAsTheyWere();
+    }
+}
+
+// Ctrl-C, a terminate request, the terminal closed and Ctrl-\ all stop a run the same way:
+// the outputs as they were, no temporary file beside them, status 128 + the signal.
+TEST(CliStop, EachStopSignalEndsARunLeavingTheOutputsAsTheyWere)
+{
+    for (const int signal : { SIGINT, SIGTERM, SIGHUP, SIGQUIT }) {
+        SCOPED_TRACE(strsignal(signal));
+        Home home;
+        const std::string pipe = home.dir.file("pipe.txt");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        const int writer = open(pipe.c_str(), O_RDWR); // held open, never written
+        const auto run = home.start("assign", pipe, { "--register", home.dir.file("none") });
+        ASSERT_TRUE(waitFor([&] { return catchesTerm(run.pid, signal); }, 10)) << "venqor-cli never took it";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // on to the read
+        const auto stopped = terminate(run, signal);
+        close(writer);
+        EXPECT_EQ(stopped.status, 128 + signal) << stopped.err;
         home.expectLeftAsTheyWere();
     }
 }
@@ -155,7 +187,7 @@ TEST(CliStop, ARunWaitingToWriteIntoAPipeNobodyReadsEndsAtTheFirstSignal)
         for (const char* command : { "assign", "print-report" }) {
             SCOPED_TRACE(std::string(command) + ": " + c.edge);
             Home home;
-            home.dir.write("d.txt", records(20000));
+            home.dir.write("d.txt", test::NobodyRecords(100000000, 20000));
             const std::string pipe = home.dir.file("printer");
             ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
             const int reader = c.reader ? open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
@@ -166,7 +198,7 @@ TEST(CliStop, ARunWaitingToWriteIntoAPipeNobodyReadsEndsAtTheFirstSignal)
                         pipe, "--register", home.dir.file("none"), "--quiet" },
                     { "VENQOR_HOME=" + home.dir.path().string() });
             } else {
-                home.dir.write("big-report.txt", records(20000));
+                home.dir.write("big-report.txt", test::NobodyRecords(100000000, 20000));
                 run = test::startCli(home.dir, "stopped",
                     { "print-report", home.dir.file("big-report.txt"), "--to", pipe },
                     { "VENQOR_HOME=" + home.dir.path().string() });

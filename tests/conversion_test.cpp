@@ -4,6 +4,7 @@
 #include "base/CodePage.h"
 #include "base/Cp1251Literal.h"
 #include "base/Errors.h"
+#include "support/CodePage866.h"
 #include "support/FileSizeLimit.h"
 #include "support/PythonReaders.h"
 #include "support/ScriptedHost.h"
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScriptedHost;
 using test::TempDir;
+using test::Utf8ToCp866;
 
 // Lines in code page 866: TYPE, FAM, KOLVO, SUMMA, BIRTH and two address fields whose names
 // are the same in their first 10 characters.
@@ -42,25 +44,6 @@ constexpr std::string_view PlainSchema = "[PLAIN]\r\n"
                                          "FILETYPE = FIXED\r\n"
                                          "Field1 = TYPE,CHAR,1,00,00\r\n"
                                          "Field2 = NAME,CHAR,10,00,01\r\n";
-
-// UTF-8 to code page 866 (through Windows-1251 and Unicode).
-std::string cp866(std::string_view utf8)
-{
-    std::string out;
-    for (const char c : Utf8ToCp1251(utf8)) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-            continue;
-        }
-        const auto* at = std::find(
-            Cp866ToUnicodeTable.begin(), Cp866ToUnicodeTable.end(), Cp1251ToUnicodeTable[b - 0x80]);
-        if (at == Cp866ToUnicodeTable.end())
-            throw std::runtime_error("no such character in code page 866");
-        out += static_cast<char>(0x80 + (at - Cp866ToUnicodeTable.begin()));
-    }
-    return out;
-}
 
 // A program directory with a schema, and the window's state for a conversion in it.
 struct Conversion {
@@ -101,7 +84,7 @@ std::string line(std::string_view type, std::string_view fam, std::string_view k
     const std::pair<std::string_view, std::size_t> values[] = { { type, 1 }, { fam, 12 }, { kolvo, 6 },
         { summa, 9 }, { birth, 10 }, { address1, 8 }, { address2, 8 } };
     for (const auto& [value, width] : values) {
-        std::string field = cp866(value);
+        std::string field = Utf8ToCp866(value);
         field.resize(width, ' ');
         out += field;
     }
@@ -205,14 +188,14 @@ TEST(TextConversion, DbaseTableReadBackByAnIndependentReader)
     Conversion conversion(Cp866Schema);
     conversion.state.recordType = "О"_w;
     const std::string data = crlf({
-        cp866("ВЗаголовок файла"), line("О", "Ёлкин №1", "42", "1200.5", "19500131", "ул.Мира", "д.5"),
+        Utf8ToCp866("ВЗаголовок файла"), line("О", "Ёлкин №1", "42", "1200.5", "19500131", "ул.Мира", "д.5"),
         line("О", "Пётр", "abc", "1.5", "01.02.1950", "нет"),          // integer holding text
         line("О", "Иван", "7", "1,5", "01.02.1950", "нет"),            // float with a comma
         line("О", "Ян", "-3", "-0.25", "31.02.1950", "дата", "пуста"), // no calendar date: empty
         line("О", "  Ли \t", "  0", "", "  1.2.50"),                   // trimmed on both sides
-        cp866("ЛЛьгота"),
+        Utf8ToCp866("ЛЛьгота"),
         std::string("\x8E\xC4\xC4\x80\x8B", 5), // О──АЛ: box drawing has no place in Windows-1251
-        cp866("ОЯ") + "\r\n",                   // a short line, then an empty line
+        Utf8ToCp866("ОЯ") + "\r\n",             // a short line, then an empty line
     });
     const RunResult result = conversion.run(data);
     ASSERT_TRUE(result.started);
@@ -265,7 +248,9 @@ TEST(TextConversion, CsvTableWithQuotingAndDates)
         line("О", "Ёлкин, \"Ё\"", "42", "1200.5", "19500131", "ул.Мира", "д.5"),
         line("О", "", "abc"),
         line("О", "два\nряда"), // a lone line feed belongs to the line
-        cp866("О"),
+        Utf8ToCp866("О"),
+        // A text a spreadsheet would run as a formula is marked as text; numbers stay.
+        line("О", "=1+2", "-5", "-1.5", "", "@A1", "+7"),
     }));
     ASSERT_TRUE(result.started);
     EXPECT_EQ(test::readFile(conversion.home.file("out.CSV")),
@@ -273,7 +258,8 @@ TEST(TextConversion, CsvTableWithQuotingAndDates)
         "TYPE,FAM,KOLVO,SUMMA,BIRTH,ADDRESS_REGISTERED,ADDRESS_RESIDENCE\r\n"
         "О,\"Ёлкин, \"\"Ё\"\"\",42,1200.5,31.01.1950,ул.Мира,д.5\r\n"
         "О,\"два\nряда\",,,,,\r\n"
-        "О,,,,,,\r\n");
+        "О,,,,,,\r\n"
+        "О,'=1+2,-5,-1.5,,'@A1,'+7\r\n");
     ASSERT_EQ(conversion.host.messages.size(), 1u);
     EXPECT_TRUE(conversion.host.messages[0].starts_with(
         Utf8ToCp1251("Строк, не записанных в таблицу: 1; первая - строка 2: ")))

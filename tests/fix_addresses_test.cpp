@@ -1,8 +1,9 @@
 #include "commands/AddressCorrection.h"
 
 #include "base/CodePage.h"
-#include "scan/RecodeTables.h"
+#include "support/CodePage866.h"
 #include "support/CommandRun.h"
+#include "support/RecordLines.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 namespace venqor {
 namespace {
 
+using test::Cp866File;
+using test::pad;
 using test::TempDir;
 
 TEST(CorrectAddress, WorkedExamples)
@@ -73,27 +76,9 @@ constexpr std::string_view Schema = "[TEST]\r\n"
                                     "Field4 = ADRFACT,CHAR,20,00,26\r\n"
                                     "Field5 = TAIL,CHAR,4,00,46\r\n";
 
-std::string pad(std::string_view utf8, std::size_t width)
-{
-    std::string s = Utf8ToCp1251(utf8);
-    s.resize(width, ' ');
-    return s;
-}
-
 std::string record(std::string_view reg, std::string_view fact)
 {
     return pad("О", 1) + pad("ИМЯ", 5) + pad(reg, 20) + pad(fact, 20) + pad("ХВ", 4);
-}
-
-std::string oemFile(const std::vector<std::string>& lines)
-{
-    std::string data;
-    for (const std::string& l : lines) {
-        for (const char c : l)
-            data += AnsiToOem(c);
-        data += "\r\n";
-    }
-    return data;
 }
 
 class FixRun : public test::CommandRun {
@@ -105,7 +90,7 @@ public:
 
     std::vector<std::string> run(const std::vector<std::string>& lines)
     {
-        return CommandRun::run(CorrectAddresses, oemFile(lines));
+        return CommandRun::run(CorrectAddresses, Cp866File(lines));
     }
 };
 
@@ -134,7 +119,7 @@ TEST(AddressCorrection, RecordLinesInAndOut)
     for (const Case& c : cases) {
         FixRun run;
         run.run(c.in);
-        EXPECT_EQ(run.output(), oemFile(c.out)) << c.name;
+        EXPECT_EQ(run.output(), Cp866File(c.out)) << c.name;
         EXPECT_EQ(run.lastSummary(), "Исправлено адресов: " + std::to_string(c.corrected)) << c.name;
     }
 }
@@ -161,7 +146,7 @@ TEST(AddressCorrection, WholeReportAndOutputOfARun)
         "Исправлено адресов: 1",
     };
     EXPECT_EQ(report, expected);
-    EXPECT_EQ(run.output(), oemFile({ in[0], record("600000,ул Мира", ""), in[2], in[4] }));
+    EXPECT_EQ(run.output(), Cp866File({ in[0], record("600000,ул Мира", ""), in[2], in[4] }));
     EXPECT_EQ(run.host.questions, std::vector<std::string> { Utf8ToCp1251("Начать правку адресов?") });
     EXPECT_EQ(run.host.proposedSaveFile, run.dir.path() / "DATA.TXTnew");
     EXPECT_EQ(run.host.messages,
@@ -180,7 +165,7 @@ TEST(AddressCorrection, ASchemaWithOneAddressFieldMendsOnlyThatOne)
         run.dir.write("TEST.SCH", schema);
         run.run({ record(",1", ",1") });
         const bool regKept = std::string_view(missing) == "ADRREG";
-        EXPECT_EQ(run.output(), oemFile({ record(regKept ? ",1" : "600000", regKept ? "600000" : ",1") }))
+        EXPECT_EQ(run.output(), Cp866File({ record(regKept ? ",1" : "600000", regKept ? "600000" : ",1") }))
             << missing;
         EXPECT_EQ(run.lastSummary(), "Исправлено адресов: 1") << missing;
     }
@@ -194,7 +179,7 @@ TEST(AddressCorrection, AnAddressBeyond200CharactersIsWrittenBackWithItsFirst200
     const std::string address = "12," + std::string(247, 'x');
     run.run({ pad("О", 1) + address });
     EXPECT_EQ(
-        run.output(), oemFile({ pad("О", 1) + "600000," + std::string(193, 'x') + std::string(50, ' ') }));
+        run.output(), Cp866File({ pad("О", 1) + "600000," + std::string(193, 'x') + std::string(50, ' ') }));
 }
 
 } // namespace

@@ -24,14 +24,6 @@ namespace {
 
 using gui::TfrmReport;
 
-template <typename Widget = QWidget> Widget& control(QWidget& window, const char* name)
-{
-    auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
-    if (!widget)
-        throw std::runtime_error(std::string("no control ") + name);
-    return *widget;
-}
-
 // The viewer showing a report of numbered lines "Строка N" (Windows-1251), the second
 // one blue, the third with a red stretch, as a command leaves it.
 struct Viewer {

@@ -19,14 +19,6 @@ namespace {
 
 using gui::TfrmMain;
 
-template <typename Widget = QWidget> Widget& control(QWidget& window, const char* name)
-{
-    auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
-    if (!widget)
-        throw std::runtime_error(std::string("no control ") + name);
-    return *widget;
-}
-
 // The value of a key of section Init in a settings file's text, as bytes; nothing when absent.
 std::optional<std::string> iniValue(const std::string& ini, const std::string& key)
 {

@@ -1,9 +1,9 @@
 #include "gui_support.h"
 
-#include "base/CodePage.h"
-#include "engine/TableEngine.h"
 #include "gui/GuiText.h"
 #include "gui/ReportView.h"
+#include "support/RecordLines.h"
+#include "support/TestRegister.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -107,63 +107,19 @@ void DialogAnswerer::respond(QWidget& widget)
 
 namespace {
 
-constexpr std::string_view Schema = "[TEST]\r\n"
-                                    "FILETYPE = FIXED\r\n"
-                                    "Field1 = TYPE,CHAR,1,00,00\r\n"
-                                    "Field2 = STRNUM,CHAR,14,00,01\r\n"
-                                    "Field3 = FAM,CHAR,15,00,15\r\n"
-                                    "Field4 = NAM,CHAR,15,00,30\r\n"
-                                    "Field5 = OTCH,CHAR,15,00,45\r\n"
-                                    "Field6 = BIRTH,DATE,10,00,60\r\n"
-                                    "Field7 = SEX,CHAR,1,00,70\r\n";
-
-struct Person {
-    std::int64_t num;
-    const char* fam;
-    const char* nam;
-    const char* otch;
-    const char* birth;
+const RegisterPerson People[] = {
+    { 112233445, "ИВАНОВ", "ИВАН", "ИВАНОВИЧ", "15.03.1950", "" },
+    { 123456789, "СИДОРОВА", "АННА", "ПЕТРОВНА", "01.07.1948", "" },
+    { 234567891, "СМИРНОВ", "ПЁТР", "СЕРГЕЕВИЧ", "20.11.1939", "" },
 };
-
-const Person People[] = {
-    { 112233445, "ИВАНОВ", "ИВАН", "ИВАНОВИЧ", "15.03.1950" },
-    { 123456789, "СИДОРОВА", "АННА", "ПЕТРОВНА", "01.07.1948" },
-    { 234567891, "СМИРНОВ", "ПЁТР", "СЕРГЕЕВИЧ", "20.11.1939" },
-};
-
-std::string pad(std::string_view utf8, std::size_t width)
-{
-    std::string s = Utf8ToCp1251(utf8);
-    s.resize(width, ' ');
-    return s;
-}
 
 } // namespace
 
 ProgramDirFixture::ProgramDirFixture()
 {
-    dir.write("TEST.SCH", Schema);
+    dir.write("TEST.SCH", EveryFieldSchema);
     std::filesystem::create_directory(dir.path() / "reg");
-    auto db = OpenDatabase(registerDir());
-    auto nums = db->table("NUMS");
-    nums->create({ { "NUM", FieldType::Integer, 0 }, { "FAM", FieldType::Text, 40 },
-                     { "NAM", FieldType::Text, 40 }, { "OTCH", FieldType::Text, 40 },
-                     { "BIRTH", FieldType::Date, 0 }, { "COND", FieldType::Text, 1 } },
-        "NUM");
-    nums->open();
-    db->beginWrite();
-    for (const Person& p : People) {
-        nums->insert();
-        nums->setField(0, p.num);
-        nums->setField(1, Utf8ToCp1251(p.fam));
-        nums->setField(2, Utf8ToCp1251(p.nam));
-        nums->setField(3, Utf8ToCp1251(p.otch));
-        nums->setField(4, std::string_view(p.birth));
-        nums->setField(5, std::string_view());
-        nums->post();
-    }
-    db->commit();
-    nums->close();
+    WriteNums(registerDir(), People);
 }
 
 std::string ProgramDirFixture::dataFile(const std::vector<std::string>& lines, std::string_view name) const
@@ -172,13 +128,6 @@ std::string ProgramDirFixture::dataFile(const std::vector<std::string>& lines, s
     for (const std::string& l : lines)
         data += l + "\r\n";
     return dir.write(name, data);
-}
-
-std::string record(std::string_view num, std::string_view fam, std::string_view nam, std::string_view otch,
-    std::string_view birth)
-{
-    return pad("О", 1) + pad(num, 14) + pad(fam, 15) + pad(nam, 15) + pad(otch, 15) + pad(birth, 10)
-        + pad("М", 1);
 }
 
 std::vector<std::vector<ViewRun>> ViewLines(const QListView& view)

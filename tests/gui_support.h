@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/RecordLines.h"
 #include "support/TempDir.h"
 
 #include <QColor>
@@ -9,15 +10,16 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class QListView;
-class QWidget;
 
 namespace venqor::test {
 
@@ -60,10 +62,10 @@ private:
     QElapsedTimer since_;
 };
 
-// A program directory holding the schema TEST.SCH (record lines of TYPE, STRNUM, FAM, NAM,
-// OTCH, BIRTH, SEX in Windows-1251) and a register reg/NUMS.DB of three people:
-// 112-233-445 ИВАНОВ ИВАН ИВАНОВИЧ 15.03.1950, 123-456-789 СИДОРОВА АННА ПЕТРОВНА
-// 01.07.1948, 234-567-891 СМИРНОВ ПЁТР СЕРГЕЕВИЧ 20.11.1939.
+// A program directory holding the schema TEST.SCH (EveryFieldSchema, whose record lines
+// RecordLine writes) and a register reg/NUMS.DB of three people: 112-233-445 ИВАНОВ ИВАН
+// ИВАНОВИЧ 15.03.1950, 123-456-789 СИДОРОВА АННА ПЕТРОВНА 01.07.1948, 234-567-891 СМИРНОВ ПЁТР
+// СЕРГЕЕВИЧ 20.11.1939.
 struct ProgramDirFixture {
     ProgramDirFixture();
 
@@ -73,10 +75,6 @@ struct ProgramDirFixture {
 
     TempDir dir;
 };
-
-// A record line of the test schema, from UTF-8 texts; the number as written in the file.
-std::string record(std::string_view num, std::string_view fam, std::string_view nam, std::string_view otch,
-    std::string_view birth);
 
 // A fragment of a report view line: its text and colour (invalid for the window-text
 // colour) and weight.
@@ -92,5 +90,15 @@ std::vector<std::vector<ViewRun>> ViewLines(const QListView& view);
 QString ViewText(const QListView& view);
 
 QListView& ReportViewOf(QWidget& viewer);
+
+// The control of a window by its object name, as the design names it; std::runtime_error
+// when the window has no such control of that type.
+template <typename Widget = QWidget> Widget& control(QWidget& window, const char* name)
+{
+    auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
+    if (!widget)
+        throw std::runtime_error(std::string("no control ") + name);
+    return *widget;
+}
 
 } // namespace venqor::test

@@ -2,6 +2,7 @@
 
 #include "support/NumberedLines.h"
 #include "support/PythonReaders.h"
+#include "support/SqliteQuery.h"
 
 #include "base/CodePage.h"
 #include "commands/CommandList.h"
@@ -26,14 +27,6 @@ namespace venqor::test {
 namespace {
 
 using gui::TfrmMain;
-
-template <typename Widget = QWidget> Widget& control(QWidget& window, const char* name)
-{
-    auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
-    if (!widget)
-        throw std::runtime_error(std::string("no control ") + name);
-    return *widget;
-}
 
 std::string num(std::int32_t body)
 {
@@ -68,8 +61,8 @@ TEST(MainWindow, NameCheckFromTheButtonToTheColouredReportView)
     std::vector<std::vector<ViewRun>> shown;
     answers.whileReportShown = [&] { shown = ViewLines(ReportViewOf(main.window.frmReport())); };
 
-    main.check(program.dataFile({ record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"),
-        record(num(123456789), "Сидорава", "Анна", "Петровна", "1948-07-01") }));
+    main.check(program.dataFile({ RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"),
+        RecordLine(num(123456789), "Сидорава", "Анна", "Петровна", "1948-07-01") }));
 
     ASSERT_EQ(answers.messages.size(), 2);
     EXPECT_EQ(answers.messages[0], QStringLiteral("Начать обработку?"));
@@ -137,10 +130,33 @@ TEST(MainWindow, EachErrorBoxSilencesItsOwnKindOfFinding)
         box.setChecked(true);
         QString report;
         answers.whileReportShown = [&] { report = ViewText(ReportViewOf(main.window.frmReport())); };
-        main.check(program.dataFile({ record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-16"),
-            record(num(345678912), "Петров", "Пётр", "Петрович", "1960-01-01") }));
+        main.check(program.dataFile({ RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-16"),
+            RecordLine(num(345678912), "Петров", "Пётр", "Петрович", "1960-01-01") }));
         EXPECT_EQ(report.contains(QStringLiteral("Расхождение в д/р")), c.birthLine) << report.toStdString();
         EXPECT_EQ(report.contains(QStringLiteral("Не найден стр.№")), c.notFoundLine) << report.toStdString();
+    }
+}
+
+TEST(MainWindow, TheNotFoundListBoxAloneCollectsIntoAnkt)
+{
+    struct Case {
+        const char* ticked; // the one box of the two ticked
+        std::size_t anktRows;
+    } cases[] = { { "chkAnkList", 1 }, { "chkFoundOnly", 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ticked);
+        ProgramDirFixture program;
+        DialogAnswerer answers;
+        MainWindow main(program);
+        for (const char* box : { "chkAnkList", "chkFoundOnly" })
+            control<QCheckBox>(main.window, box).setChecked(std::string_view(box) == c.ticked);
+        main.check(
+            program.dataFile({ RecordLine(num(345678912), "Петров", "Пётр", "Петрович", "1960-01-01") }));
+        ASSERT_EQ(answers.reportsShown, 1);
+        const std::string ankt = program.dir.file("ANKT.DB");
+        const std::size_t rows
+            = std::filesystem::exists(ankt) ? SqliteRows(ankt, "SELECT NUM FROM ANKT").size() : 0;
+        EXPECT_EQ(rows, c.anktRows);
     }
 }
 
@@ -150,7 +166,7 @@ TEST(MainWindow, TheViewerSavesTheReportOverNoInputOfTheRun)
     DialogAnswerer answers;
     MainWindow main(program);
     const std::string data
-        = program.dataFile({ record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15") });
+        = program.dataFile({ RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15") });
     const std::string before = readFile(data);
     answers.whileReportShown = [&] {
         for (const char* button : { "sbtnSave", "sbtnPdf" }) {
@@ -179,8 +195,8 @@ TEST(MainWindow, TheViewerSavesTheFindingsAsATable)
         answers.saveFilter = QStringLiteral("Таблица находок (*.csv)");
         QTest::mouseClick(&control<QToolButton>(main.window.frmReport(), "sbtnSave"), Qt::LeftButton);
     };
-    main.check(program.dataFile({ record(num(123456789), "Сидорава", "Анна", "Петровна", "1948-07-01"),
-        record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-16") }));
+    main.check(program.dataFile({ RecordLine(num(123456789), "Сидорава", "Анна", "Петровна", "1948-07-01"),
+        RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-16") }));
     std::vector<std::string> lines;
     for (const QString& line : shown)
         lines.push_back(line.toStdString());
@@ -202,7 +218,7 @@ TEST(MainWindow, TheViewerShowsTheReportOfTheLastCommandEvenWhenItFailed)
     ProgramDirFixture program;
     DialogAnswerer answers;
     MainWindow main(program);
-    main.check(program.dataFile({ record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15") }));
+    main.check(program.dataFile({ RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15") }));
     ASSERT_EQ(answers.reportsShown, 1);
     // A conversion whose schema is missing fails once its report has begun.
     control<QComboBox>(main.window, "cbxSchList").setCurrentText(QStringLiteral("NOSUCH"));
@@ -224,7 +240,7 @@ TEST(MainWindow, ASecondClickDuringARunDoesNothing)
     main.window.show();
     std::vector<std::string> lines;
     for (int i = 0; i < 3000; ++i)
-        lines.push_back(record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"));
+        lines.push_back(RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"));
     const std::string data = program.dataFile(lines);
 
     bool buttonsWereDisabled = false, progressWasShown = false;
@@ -257,7 +273,7 @@ TEST(MainWindow, ClosedDuringARunItClosesWhenTheRunHasEnded)
         main.window.close();
         stayedOpen = main.window.isVisible() && main.window.State().Running;
     };
-    main.check(program.dataFile({ record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15") }));
+    main.check(program.dataFile({ RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15") }));
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(answers.reportsShown, 1);
     EXPECT_FALSE(main.window.isVisible());

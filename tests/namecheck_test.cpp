@@ -3,10 +3,12 @@
 #include "base/CodePage.h"
 #include "base/Errors.h"
 #include "engine/TableEngine.h"
+#include "register/NotFoundTable.h"
 #include "register/StrNum.h"
 #include "report/ReportDocument.h"
 #include "support/CommandRun.h"
 #include "support/NumberedLines.h"
+#include "support/RecordLines.h"
 #include "support/TempDir.h"
 #include "support/TestRegister.h"
 
@@ -19,31 +21,7 @@ namespace {
 
 using test::TempDir;
 
-// Lines of Windows-1251 text without recoding: TYPE, STRNUM, FAM, NAM, OTCH, BIRTH, SEX.
-constexpr std::string_view Schema = "[TEST]\r\n"
-                                    "FILETYPE = FIXED\r\n"
-                                    "Field1 = TYPE,CHAR,1,00,00\r\n"
-                                    "Field2 = STRNUM,CHAR,14,00,01\r\n"
-                                    "Field3 = FAM,CHAR,15,00,15\r\n"
-                                    "Field4 = NAM,CHAR,15,00,30\r\n"
-                                    "Field5 = OTCH,CHAR,15,00,45\r\n"
-                                    "Field6 = BIRTH,DATE,10,00,60\r\n"
-                                    "Field7 = SEX,CHAR,1,00,70\r\n";
-
-std::string pad(std::string_view utf8, std::size_t width)
-{
-    std::string s = Utf8ToCp1251(utf8);
-    s.resize(width, ' ');
-    return s;
-}
-
-// A record line (given in UTF-8) as the data file holds it.
-std::string record(std::string_view num, std::string_view fam, std::string_view nam, std::string_view otch,
-    std::string_view birth, std::string_view sex = "М")
-{
-    return pad("О", 1) + pad(num, 14) + pad(fam, 15) + pad(nam, 15) + pad(otch, 15) + pad(birth, 10)
-        + pad(sex, 1);
-}
+using test::RecordLine;
 
 const test::RegisterPerson People[] = {
     { 112233445, "ИВАНОВ", "ИВАН", "ИВАНОВИЧ", "15.03.1950", "" },
@@ -69,7 +47,7 @@ std::string num(std::int32_t body)
 class NameCheckRun : public test::CommandRun {
 public:
     explicit NameCheckRun(bool registerWithCond = true)
-        : CommandRun(Schema)
+        : CommandRun(test::EveryFieldSchema)
     {
         std::filesystem::create_directory(dir.path() / "reg");
         test::WriteNums(registerDir(), People, { .withCond = registerWithCond });
@@ -104,91 +82,97 @@ struct FindingCase {
 std::vector<FindingCase> findingCases()
 {
     return {
-        { "clean match in mixed case", { record(num(112233445), "Иванов", "иван", "Иванович", "1950-03-15") },
-            {}, "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 0" },
-        { "surname differs", { record(num(123456789), "Сидорава", "Анна", "Петровна", "1948-07-01", "Ж") },
+        { "clean match in mixed case",
+            { RecordLine(num(112233445), "Иванов", "иван", "Иванович", "1950-03-15") }, {},
+            "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 0" },
+        { "surname differs",
+            { RecordLine(num(123456789), "Сидорава", "Анна", "Петровна", "1948-07-01", "Ж") },
             { Header, "    1 E: Расхождения в ФИО у стр.№ 123-456-789 64",
                 "   -  Указано  СИДОРАВА АННА ПЕТРОВНА", "   -  Числится СИДОРОВА АННА ПЕТРОВНА" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
         { "latin C in the surname shows small",
-            { record(num(234567891), "Cмирнов", "Пётр", "Сергеевич", "1939-11-20") },
+            { RecordLine(num(234567891), "Cмирнов", "Пётр", "Сергеевич", "1939-11-20") },
             { Header, "    1 E: Расхождения в ФИО у стр.№ " + num(234567891),
                 "   -  Указано  cМИРНОВ ПЁТР СЕРГЕЕВИЧ", "   -  Числится СМИРНОВ ПЁТР СЕРГЕЕВИЧ" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
-        { "birth date differs", { record(num(456789123), "Попов", "Алексей", "Николаевич", "1944-05-19") },
+        { "birth date differs",
+            { RecordLine(num(456789123), "Попов", "Алексей", "Николаевич", "1944-05-19") },
             { Header,
                 "    1 E: Расхождение в д/р 19.05.1944 у стр.№ " + num(456789123) + " вместо 09.05.1944" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
-        { "empty birth date is the zero date", { record(num(112233445), "Иванов", "Иван", "Иванович", "") },
+        { "empty birth date is the zero date",
+            { RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "") },
             { Header, "    1 E: Расхождение в д/р 30.12.1899 у стр.№ 112-233-445 95 вместо 15.03.1950" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
         { "register without birth date",
-            { record(num(111222333), "Бездатов", "Илья", "Ильич", "1950-01-01") },
+            { RecordLine(num(111222333), "Бездатов", "Илья", "Ильич", "1950-01-01") },
             { Header, "    1 E: Расхождение в д/р 01.01.1950 у стр.№ " + num(111222333) + " вместо " },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
-        { "status C", { record(num(567891234), "Васильев", "Олег", "Петрович", "1951-09-30") },
+        { "status C", { RecordLine(num(567891234), "Васильев", "Олег", "Петрович", "1951-09-30") },
             { Header, "    1 E: Отмененный стр.№ " + num(567891234) + " ВАСИЛЬЕВ ОЛЕГ ПЕТРОВИЧ" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
-        { "status E", { record(num(678912345), "Петрова", "Елена", "Юрьевна", "1960-12-31", "Ж") },
+        { "status E", { RecordLine(num(678912345), "Петрова", "Елена", "Юрьевна", "1960-12-31", "Ж") },
             { Header, "    1 E: Отмененный стр.№ " + num(678912345) + " ПЕТРОВА ЕЛЕНА ЮРЬЕВНА" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
         { "status F with equal names",
-            { record(num(789123456), "Соколов", "Игорь", "Викторович", "1947-04-12") },
+            { RecordLine(num(789123456), "Соколов", "Игорь", "Викторович", "1947-04-12") },
             { Header, "    1 E: У стр.№ " + num(789123456) + " не может быть ФИО СОКОЛОВ ИГОРЬ ВИКТОРОВИЧ" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
         { "status F with other names",
-            { record(num(789123456), "Соколов", "Игорь", "Викторовна", "1947-04-12") },
+            { RecordLine(num(789123456), "Соколов", "Игорь", "Викторовна", "1947-04-12") },
             { Header, "    1 E: Расхождения в ФИО у стр.№ " + num(789123456),
                 "   -  Указано  СОКОЛОВ ИГОРЬ ВИКТОРОВНА", "   -  Числится СОКОЛОВ ИГОРЬ ВИКТОРОВИЧ",
                 "    1 E: У стр.№ " + num(789123456)
                     + " СОКОЛОВ ИГОРЬ ВИКТОРОВНА неизвестны правильные ФИО" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 2" },
-        { "status G", { record(num(912345678), "Новиков", "Семён", "Фёдорович", "1936-01-07") },
+        { "status G", { RecordLine(num(912345678), "Новиков", "Семён", "Фёдорович", "1936-01-07") },
             { Header, "    1 E: Отсутствует в БД стр.№ " + num(912345678) + " НОВИКОВ СЕМЁН ФЁДОРОВИЧ" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
         { "number not in the register",
-            { record(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03") },
+            { RecordLine(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03") },
             { "", Header, "    1 Не найден стр.№ " + num(246813579) + " ВОЛКОВ АНДРЕЙ МИХАЙЛОВИЧ" },
             "Нет номеров у 0, не найдено в БД: 1, обнаружено ошибок: 0" },
-        { "check sum error", { record("135-792-468 00", "Фёдоров", "Николай", "Андреевич", "1949-10-10") },
+        { "check sum error",
+            { RecordLine("135-792-468 00", "Фёдоров", "Николай", "Андреевич", "1949-10-10") },
             { Header, "    1 E: Ошибка в контр. сумме у стр.№ 135-792-468 00" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
         { "check sum error gets its separators",
-            { record("135 792 468 00", "Фёдоров", "Николай", "Андреевич", "") },
+            { RecordLine("135 792 468 00", "Фёдоров", "Николай", "Андреевич", "") },
             { Header, "    1 E: Ошибка в контр. сумме у стр.№ 135-792-468 00" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 2" },
         { "blanks for hyphens count silently",
-            { record("112 233 445 95", "Иванов", "Иван", "Иванович", "1950-03-15") }, {},
+            { RecordLine("112 233 445 95", "Иванов", "Иван", "Иванович", "1950-03-15") }, {},
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
         { "only nine digits is a check sum error",
-            { record("112-233-445", "Иванов", "Иван", "Иванович", "1950-03-15") },
+            { RecordLine("112-233-445", "Иванов", "Иван", "Иванович", "1950-03-15") },
             { Header, "    1 E: Ошибка в контр. сумме у стр.№ 112-233-445" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
-        { "empty number", { record("", "Морозова", "Татьяна", "Васильевна", "1952-06-06", "Ж") }, {},
+        { "empty number", { RecordLine("", "Морозова", "Татьяна", "Васильевна", "1952-06-06", "Ж") }, {},
             "Нет номеров у 1, не найдено в БД: 0, обнаружено ошибок: 0" },
         { "nine zeros is no number",
-            { record("000-000-000 00", "Морозова", "Татьяна", "Васильевна", "1952-06-06") }, {},
+            { RecordLine("000-000-000 00", "Морозова", "Татьяна", "Васильевна", "1952-06-06") }, {},
             "Нет номеров у 1, не найдено в БД: 0, обнаружено ошибок: 0" },
-        { "dashes only is no number", { record("---", "Морозова", "Татьяна", "Васильевна", "1952-06-06") },
-            {}, "Нет номеров у 1, не найдено в БД: 0, обнаружено ошибок: 0" },
-        { "shifted first name", { record(num(468024680), "Лебедев", " Павел", "Олегович", "1957-07-17") },
+        { "dashes only is no number",
+            { RecordLine("---", "Морозова", "Татьяна", "Васильевна", "1952-06-06") }, {},
+            "Нет номеров у 1, не найдено в БД: 0, обнаружено ошибок: 0" },
+        { "shifted first name", { RecordLine(num(468024680), "Лебедев", " Павел", "Олегович", "1957-07-17") },
             { Header, "    1 E: Ошибка форматирования строки \" ПАВЕЛ\"",
                 "    1 E: Расхождения в ФИО у стр.№ " + num(468024680),
                 "   -  Указано  ЛЕБЕДЕВ  ПАВЕЛ ОЛЕГОВИЧ", "   -  Числится ЛЕБЕДЕВ ПАВЕЛ ОЛЕГОВИЧ" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 2" },
-        { "impossible birth date", { record(num(112233445), "Иванов", "Иван", "Иванович", "1950-02-30") },
+        { "impossible birth date", { RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-02-30") },
             { Header, "    1 E: Ошибка форматирования даты \"30.02.1950\"",
                 "    1 E: Расхождение в д/р 30.12.1899 у стр.№ 112-233-445 95 вместо 15.03.1950" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 2" },
         { "birth date of one record does not pass to the next",
-            { record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"),
-                record(num(111222333), "Бездатов", "Илья", "Ильич", "") },
+            { RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"),
+                RecordLine(num(111222333), "Бездатов", "Илья", "Ильич", "") },
             {}, "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 0" },
         { "hyphen where the blank belongs counts silently",
-            { record("112-233-445-95", "Иванов", "Иван", "Иванович", "1950-03-15") }, {},
+            { RecordLine("112-233-445-95", "Иванов", "Иван", "Иванович", "1950-03-15") }, {},
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 1" },
         { "birth date without separators",
-            { record(num(112233445), "Иванов", "Иван", "Иванович", "19500315") },
+            { RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "19500315") },
             { Header, "    1 E: Ошибка форматирования даты \".31.1950\"",
                 "    1 E: Расхождение в д/р 30.12.1899 у стр.№ 112-233-445 95 вместо 15.03.1950" },
             "Нет номеров у 0, не найдено в БД: 0, обнаружено ошибок: 2" },
@@ -211,16 +195,16 @@ TEST(NameCheck, FindingsInTableAndQueryMode)
 TEST(NameCheck, EveryNumberedLineIsAFindingOfItsKind)
 {
     NameCheckRun run;
-    run.run({ record("135-792-468 00", "Фёдоров", "Николай", "Андреевич", "1949-10-10"),
-        record(num(468024680), "Лебедев", " Павел", "Олегович", "1957-07-17"),
-        record(num(112233445), "Иванов", "Иван", "Иванович", "1950-02-30"),
-        record(num(123456789), "Сидорава", "Анна", "Петровна", "1948-07-01", "Ж"),
-        record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-16"),
-        record(num(567891234), "Васильев", "Олег", "Петрович", "1951-09-30"),
-        record(num(789123456), "Соколов", "Игорь", "Викторович", "1947-04-12"),
-        record(num(789123456), "Соколов", "Игорь", "Викторовна", "1947-04-12"),
-        record(num(912345678), "Новиков", "Семён", "Фёдорович", "1936-01-07"),
-        record(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03") });
+    run.run({ RecordLine("135-792-468 00", "Фёдоров", "Николай", "Андреевич", "1949-10-10"),
+        RecordLine(num(468024680), "Лебедев", " Павел", "Олегович", "1957-07-17"),
+        RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-02-30"),
+        RecordLine(num(123456789), "Сидорава", "Анна", "Петровна", "1948-07-01", "Ж"),
+        RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-16"),
+        RecordLine(num(567891234), "Васильев", "Олег", "Петрович", "1951-09-30"),
+        RecordLine(num(789123456), "Соколов", "Игорь", "Викторович", "1947-04-12"),
+        RecordLine(num(789123456), "Соколов", "Игорь", "Викторовна", "1947-04-12"),
+        RecordLine(num(912345678), "Новиков", "Семён", "Фёдорович", "1936-01-07"),
+        RecordLine(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03") });
     test::ExpectFindingsAreTheNumberedLines(run);
     struct Expected {
         std::int64_t line;
@@ -257,7 +241,7 @@ TEST(NameCheck, EveryNumberedLineIsAFindingOfItsKind)
 
     // A line that fails, in a register without status.
     NameCheckRun failing(/*registerWithCond=*/false);
-    failing.run({ record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15") });
+    failing.run({ RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15") });
     test::ExpectFindingsAreTheNumberedLines(failing);
     ASSERT_EQ(failing.host.report.findings().size(), 1u);
     EXPECT_EQ(failing.host.report.findings()[0].kind, FindingKinds::LineFailed);
@@ -270,11 +254,11 @@ TEST(NameCheck, MarkedStretchIsTheDifferingPartOfTheRegisterName)
         std::string line;
         std::string before, red, after; // the "Числится" line's runs, UTF-8
     } cases[] = {
-        { "one letter", record(num(123456789), "Сидорава", "Анна", "Петровна", "1948-07-01"),
+        { "one letter", RecordLine(num(123456789), "Сидорава", "Анна", "Петровна", "1948-07-01"),
             "   -  Числится СИДОР", "О", "ВА АННА ПЕТРОВНА" },
-        { "line without patronymic", record(num(345678912), "Кузнецова", "Мария", "", "1955-02-28"),
+        { "line without patronymic", RecordLine(num(345678912), "Кузнецова", "Мария", "", "1955-02-28"),
             "   -  Числится КУЗНЕЦОВА МАРИЯ ", "ИВАНОВНА", "" },
-        { "register without patronymic", record(num(102030405), "Орлов", "Юрий", "Юрьевич", "1953-03-03"),
+        { "register without patronymic", RecordLine(num(102030405), "Орлов", "Юрий", "Юрьевич", "1953-03-03"),
             "   -  Числится ОРЛОВ ЮРИЙ ", "", "" },
     };
     for (const Case& c : cases) {
@@ -307,12 +291,12 @@ TEST(NameCheck, WholeReportOfARunWithHeadersBenefitsAndAnError)
     const auto report = run.run({
         Utf8ToCp1251("В4.0       01.12.2026    Управление соцзащиты"),
         Utf8ToCp1251("В4.0       ОТДЕЛ"),
-        record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"),
+        RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"),
         Utf8ToCp1251("Л001 выплата"),
         "",
-        record("", "Морозова", "Татьяна", "Васильевна", "1952-06-06"),
+        RecordLine("", "Морозова", "Татьяна", "Васильевна", "1952-06-06"),
         Utf8ToCp1251("X other line"),
-        record("135-792-468 00", "Фёдоров", "Николай", "Андреевич", "1949-10-10"),
+        RecordLine("135-792-468 00", "Фёдоров", "Николай", "Андреевич", "1949-10-10"),
     });
     const std::vector<std::string> expected = {
         "Проверка реестра льготников на соответствие ФИО указанному стр.номеру",
@@ -354,9 +338,9 @@ TEST(NameCheck, OptionsSilenceBirthAndStatusFindings)
     run.state.noBirthErrors = true;
     run.state.noStatusErrors = true;
     EXPECT_EQ(run.findings({
-                  record(num(456789123), "Попов", "Алексей", "Николаевич", "1944-05-19"),
-                  record(num(567891234), "Васильев", "Олег", "Петрович", "1951-09-30"),
-                  record(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03"),
+                  RecordLine(num(456789123), "Попов", "Алексей", "Николаевич", "1944-05-19"),
+                  RecordLine(num(567891234), "Васильев", "Олег", "Петрович", "1951-09-30"),
+                  RecordLine(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03"),
               }),
         std::vector<std::string> {});
     EXPECT_EQ(run.lastSummary(), "Нет номеров у 0, не найдено в БД: 1, обнаружено ошибок: 0");
@@ -367,8 +351,8 @@ TEST(NameCheck, AtMostNinetyNineFormatMessagesAndThoseBeyondAreNotCounted)
     NameCheckRun run;
     std::vector<std::string> lines;
     for (int i = 0; i < 60; ++i) {
-        lines.push_back(record("", "Фамилия", " Имя", "Отчество", "1950-01-01"));
-        lines.push_back(record("", "Фамилия", "Имя", "Отчество", "1950-99-01"));
+        lines.push_back(RecordLine("", "Фамилия", " Имя", "Отчество", "1950-01-01"));
+        lines.push_back(RecordLine("", "Фамилия", "Имя", "Отчество", "1950-99-01"));
     }
     const auto findings = run.findings(lines);
     EXPECT_EQ(std::count_if(findings.begin(), findings.end(),
@@ -381,8 +365,8 @@ TEST(NameCheck, UnavailableRegisterIsReportedAndNoLookupIsMade)
 {
     NameCheckRun run;
     run.state.registerLocation = run.dir.file("nowhere");
-    const auto report = run.run({ record(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03"),
-        record("135-792-468 00", "Фёдоров", "Николай", "Андреевич", "1949-10-10") });
+    const auto report = run.run({ RecordLine(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03"),
+        RecordLine("135-792-468 00", "Фёдоров", "Николай", "Андреевич", "1949-10-10") });
     ASSERT_GE(report.size(), 4u);
     EXPECT_TRUE(report[3].starts_with("Реестр NUMS недоступен, поиск не выполнялся: ")) << report[3];
     EXPECT_GT(report[3].size(), std::string("Реестр NUMS недоступен, поиск не выполнялся: ").size());
@@ -394,8 +378,8 @@ TEST(NameCheck, UnavailableRegisterIsReportedAndNoLookupIsMade)
 TEST(NameCheck, AFailingLineIsReportedAndTheRunGoesOn)
 {
     NameCheckRun run(/*registerWithCond=*/false);
-    EXPECT_EQ(run.findings({ record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"),
-                  record(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03") }),
+    EXPECT_EQ(run.findings({ RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"),
+                  RecordLine(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03") }),
         (std::vector<std::string> { Header, "    1 E: Неизвестно что", "", Header,
             "    2 Не найден стр.№ " + num(246813579) + " ВОЛКОВ АНДРЕЙ МИХАЙЛОВИЧ" }));
     EXPECT_EQ(run.lastSummary(), "Нет номеров у 0, не найдено в БД: 1, обнаружено ошибок: 1");
@@ -403,7 +387,7 @@ TEST(NameCheck, AFailingLineIsReportedAndTheRunGoesOn)
 
 TEST(NameCheck, ARegisterWithoutStatusFailsOnlyWhereTheStatusIsRead)
 {
-    const std::string line = record(num(123456789), "Сидорава", "Анна", "Петровна", "1948-07-02", "Ж");
+    const std::string line = RecordLine(num(123456789), "Сидорава", "Анна", "Петровна", "1948-07-02", "Ж");
     const std::vector<std::string> findings = { Header, "    1 E: Расхождения в ФИО у стр.№ 123-456-789 64",
         "   -  Указано  СИДОРАВА АННА ПЕТРОВНА", "   -  Числится СИДОРОВА АННА ПЕТРОВНА",
         "    1 E: Расхождение в д/р 02.07.1948 у стр.№ 123-456-789 64 вместо 01.07.1948" };
@@ -450,10 +434,10 @@ TEST(NameCheck, NotFoundPeopleAreCollectedIntoAnktOnceAcrossRuns)
     run.state.collectNotFound = true;
     run.state.noStatusErrors = true; // still collected
     const auto report = run.run({
-        record(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03"),
-        record(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03"),  // twice: dropped alone
-        record(num(135792468), "Фёдоров", "Николай", "Андреевич", "1950-02-30"), // no date: dropped
-        record(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"),
+        RecordLine(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03"),
+        RecordLine(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03"),  // twice: dropped alone
+        RecordLine(num(135792468), "Фёдоров", "Николай", "Андреевич", "1950-02-30"), // no date: dropped
+        RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"),
     });
     EXPECT_EQ(report[3], "   со сбором ненайденных ФИО");
     EXPECT_EQ(run.lastSummary(), "Нет номеров у 0, не найдено в БД: 3, обнаружено ошибок: 1");
@@ -467,8 +451,8 @@ TEST(NameCheck, NotFoundPeopleAreCollectedIntoAnktOnceAcrossRuns)
         << Cp1251ToUtf8(run.result.shortfalls[0]);
 
     // A number ANKT holds already is left out, not refused.
-    run.run({ record(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03"),
-        record(num(975318642), "Зайцева", "Вера", "", "", "Ж") });
+    run.run({ RecordLine(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03"),
+        RecordLine(num(975318642), "Зайцева", "Вера", "", "", "Ж") });
     EXPECT_TRUE(run.result.shortfalls.empty()) << Cp1251ToUtf8(run.result.shortfalls.front());
     EXPECT_EQ(Cp1251ToUtf8(run.host.messages.back()).find("ANKT"), std::string::npos)
         << Cp1251ToUtf8(run.host.messages.back());
@@ -478,13 +462,37 @@ TEST(NameCheck, NotFoundPeopleAreCollectedIntoAnktOnceAcrossRuns)
             std::to_string(975318642) + "|ЗАЙЦЕВА|ВЕРА|||Ж" }));
 }
 
+// SQLite's count of the transactions that changed a file (its header's change counter).
+std::uint32_t changeCounter(const std::string& file)
+{
+    const std::string bytes = test::readFile(file);
+    std::uint32_t counter = 0;
+    for (std::size_t i = 24; i < 28; ++i)
+        counter = counter << 8 | static_cast<unsigned char>(bytes.at(i));
+    return counter;
+}
+
+TEST(NameCheck, TheNotFoundPeopleOfARunGoIntoAnktInOneTransaction)
+{
+    // One transaction: other runs see all of them or none, and wait for it rather than meet
+    // its rows one by one.
+    TempDir dir;
+    NotFoundTable table(dir.path());
+    const std::uint32_t before = changeCounter(dir.file("ANKT.DB"));
+    for (const std::int32_t n : { 246813579, 975318642, 135792468 })
+        table.Add(n, "", "", "", "", "");
+    EXPECT_EQ(table.Commit().stored, 3);
+    EXPECT_EQ(changeCounter(dir.file("ANKT.DB")), before + 1);
+    EXPECT_EQ(anktRows(dir.path().string(), {})[0], "rows: 3");
+}
+
 TEST(NameCheck, AnAnktFileNamedInOtherLettersKeepsItsRows)
 {
     NameCheckRun run;
     run.state.collectNotFound = true;
-    run.run({ record(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03") });
+    run.run({ RecordLine(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03") });
     std::filesystem::rename(run.dir.path() / "ANKT.DB", run.dir.path() / "ankt.db");
-    run.run({ record(num(975318642), "Зайцева", "Вера", "", "", "Ж") });
+    run.run({ RecordLine(num(975318642), "Зайцева", "Вера", "", "", "Ж") });
     EXPECT_TRUE(run.result.shortfalls.empty());
     EXPECT_FALSE(std::filesystem::exists(run.dir.path() / "ANKT.DB"));
     EXPECT_EQ(anktRows(run.dir.path().string(), { 246813579, 975318642 }),
@@ -498,7 +506,8 @@ TEST(NameCheck, AnAnktThatIsNoDatabaseIsReportedAndTheRunGoesOn)
     NameCheckRun run;
     run.dir.write("ANKT.DB", "this is not a database");
     run.state.collectNotFound = true;
-    const auto report = run.run({ record(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03") });
+    const auto report
+        = run.run({ RecordLine(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03") });
     EXPECT_NE(std::find(report.begin(), report.end(), "Ошибка при открытии таблицы ANKT"), report.end());
     EXPECT_FALSE(run.state.CollectNotFound);
     EXPECT_EQ(run.lastSummary(), "Нет номеров у 0, не найдено в БД: 1, обнаружено ошибок: 0");
@@ -528,7 +537,7 @@ TEST(NameCheck, AMissingDataFileOrSchemaEndsTheCommandWithAnErrorNamingIt)
 TEST(NameCheck, ProgressMovesEveryTenthRecordByBytesRead)
 {
     NameCheckRun run;
-    std::vector<std::string> lines(25, record("", "Фамилия", "Имя", "Отчество", "1950-01-01"));
+    std::vector<std::string> lines(25, RecordLine("", "Фамилия", "Имя", "Отчество", "1950-01-01"));
     run.run(lines);
     const std::uint64_t lineBytes = lines[0].size() + 2;
     EXPECT_EQ(run.host.progress, (std::vector<std::uint64_t> { 10 * lineBytes, 20 * lineBytes }));

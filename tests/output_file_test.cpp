@@ -10,6 +10,7 @@
 #include "run/OutputFile.h"
 #include "support/CommandRun.h"
 #include "support/FileSizeLimit.h"
+#include "support/RecordLines.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,8 @@ constexpr std::string_view Schema = test::EveryFieldSchema;
 
 std::string record(int i)
 {
-    std::string line = Utf8ToCp1251("О11223344595ИВАНОВ    ИВАН      ИВАНОВИЧ  1950-03-15М,600000,ул Мира");
-    line += std::to_string(i);
-    line.resize(96, ' ');
-    return line;
+    return test::RecordLine("11223344595", "ИВАНОВ", "ИВАН", "ИВАНОВИЧ", "1950-03-15", "М",
+        ",600000,ул Мира" + std::to_string(i));
 }
 
 struct Command {

@@ -114,12 +114,13 @@ DevicePrintOptions pages(int nlinesMax, int first, int last)
     return o;
 }
 
-// With one line per page the page number is the line number: pages 1..9999 print.
+// With one line per page the page number is the line number: every page prints, past
+// 9,999 too.
 std::string tenThousandPagesExpected()
 {
     Expected out;
     out.lines(1, 1);
-    for (int page = 2; page <= 9999; ++page)
+    for (int page = 2; page <= 10001; ++page)
         out.newPage(page).lines(page, page);
     return out.formFeed().bytes();
 }
@@ -186,7 +187,7 @@ TEST(PrintToDevice, PagesTheReportAsThePrinterPortExpects)
             Expected().lines(1, 2).newPage(2).lines(3, 3).newPage(3).lines(4, 4).formFeed().bytes() },
         { "largest lines per page with a mark", options(std::numeric_limits<int>::max()),
             { "line 1", "\f", "line 2" }, Expected().lines(1, 1).newPage(2).lines(2, 2).formFeed().bytes() },
-        { "all pages stop after page 9999", options(1), numberedLines(10001), tenThousandPagesExpected() },
+        { "all pages are every page, past 9999", options(1), numberedLines(10001), tenThousandPagesExpected() },
         { "300-character line cut to 255", options(62), { longLine },
             Expected().line(std::string(255, 'a')).formFeed().bytes() },
         { "recoded to code page 866, ASCII and control bytes unchanged", options(62),

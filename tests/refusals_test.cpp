@@ -7,6 +7,7 @@
 
 #include "base/CodePage.h"
 #include "support/CommandRun.h"
+#include "support/RecordLines.h"
 
 #include <gtest/gtest.h>
 

@@ -52,7 +52,8 @@ TEST(RegisterImport, CsvTakesEveryNumberAndDateFormQuotedFieldsAndColumnsInAnyOr
     TempDir dir;
     // The columns in another order and case, an unknown column, COND, SEX and DATMOD
     // given; a quoted field with a comma and doubled quotes, one with a line break;
-    // blanks after a value; 100-028-889 has the check number 00 (its sum is 100).
+    // blanks after a value; 100-028-889 has the check number 00 (its sum is 100); a number
+    // with a fraction of zeros, as a dBASE N(x,2) field exported to CSV writes it.
     const std::string csv
         = "fam,Nam,OTCH,num,Birth,note,COND,SEX,DATMOD\n"
           "ИВАНОВ  ,ИВАН,ИВАНОВИЧ,123456789,19500115,x,,М,\n"
@@ -60,17 +61,19 @@ TEST(RegisterImport, CsvTakesEveryNumberAndDateFormQuotedFieldsAndColumnsInAnyOr
           "C,М,2020-01-31\n"
           "ПЕТРОВА,АННА,СЕРГЕЕВНА,98765432183,04.05.1972,,G,Ж,20210101\n"
           "СИДОРОВ,ОЛЕГ,,1001,,,,,\n"
-          "НУЛЕВ,ИГОРЬ,ИГОРЕВИЧ,100-028-889 00,1.2.1933,,,М,\n";
+          "НУЛЕВ,ИГОРЬ,ИГОРЕВИЧ,100-028-889 00,1.2.1933,,,М,\n"
+          "ДРОБНЫЙ,ОЛЕГ,,555666777.00,,,,,\n";
     const std::string source = dir.write("register.csv", csv);
     test::RecordingProgress progress;
     const std::int64_t rows = ImportRegister(source, dir.file("reg"), &progress);
 
-    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(rows, 6);
     const std::vector<std::string> expected = {
         "1001|СИДОРОВ|ОЛЕГ||NULL|||NULL",
         "100028889|НУЛЕВ|ИГОРЬ|ИГОРЕВИЧ|1933-02-01||М|NULL",
         "112233445|ОБРАЗЦОВ, \"МЛАДШИЙ\"|ПЁТР|ПЕТРОВИЧ|1961-02-03|C|М|2020-01-31",
         "123456789|ИВАНОВ|ИВАН|ИВАНОВИЧ|1950-01-15||М|NULL",
+        "555666777|ДРОБНЫЙ|ОЛЕГ||NULL|||NULL",
         "987654321|ПЕТРОВА|АННА|СЕРГЕЕВНА|1972-05-04|G|Ж|2021-01-01",
     };
     EXPECT_EQ(numsRows(dir.file("reg/NUMS.DB")), expected);
@@ -156,6 +159,7 @@ TEST(RegisterImport, DbaseSourcesInEitherCodePage)
         const char* codePage; // as given to DBFCreateEx; nullptr: DBFCreate
         unsigned char languageByte;
         bool cp866;
+        bool withoutEndByte = false; // the file ends with the last record, as many writers leave it
     };
     const Case cases[] = {
         { "code page 866 (language driver 101)", "LDID/101", 0x65, true },
@@ -163,6 +167,7 @@ TEST(RegisterImport, DbaseSourcesInEitherCodePage)
         { "Windows-1251 (language driver 201)", "LDID/201", 0xC9, false },
         { "unknown language driver taken as Windows-1251", "LDID/87", 0x57, false },
         { "no language driver taken as Windows-1251", "LDID/0", 0x00, false },
+        { "no end-of-file byte after the last record", "LDID/201", 0xC9, false, true },
     };
     const std::vector<DbfRecord> records = {
         { 123456789, alphabet, "Ёлка", "ёж №7", "19500115", "", "Ж" },
@@ -179,6 +184,11 @@ TEST(RegisterImport, DbaseSourcesInEitherCodePage)
         SCOPED_TRACE(c.edge);
         TempDir dir;
         WriteDbf(dir.file("register.dbf"), c.codePage, c.cp866, records);
+        if (c.withoutEndByte) {
+            const std::string bytes = test::readFile(dir.file("register.dbf"));
+            ASSERT_EQ(bytes.back(), '\x1A');
+            dir.write("register.dbf", bytes.substr(0, bytes.size() - 1));
+        }
         const std::string source = dir.file("Register.Dbf"); // the extension in any case
         fs::rename(dir.file("register.dbf"), source);
         ASSERT_EQ(static_cast<unsigned char>(test::readFile(source).at(29)), c.languageByte);

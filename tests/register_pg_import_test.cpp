@@ -10,6 +10,7 @@
 #include "support/DbfFixtures.h"
 #include "support/PgQuery.h"
 #include "support/RunCli.h"
+#include "support/Samples.h"
 #include "support/ScriptedHost.h"
 #include "support/SqliteQuery.h"
 #include "support/TempDir.h"
@@ -26,14 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::SqlRow;
 using test::TempDir;
-
-std::string sourceFile(const std::string& relative)
-{
-    const char* root = std::getenv("VENQOR_SOURCE");
-    if (!root)
-        throw std::runtime_error("VENQOR_SOURCE is not set");
-    return std::string(root) + "/" + relative;
-}
 
 std::string baseUri()
 {
@@ -286,7 +279,7 @@ TEST(RegisterPgImport, BadLocationsSayWhyExitOneAndChangeNothing)
 std::vector<std::string> checkReport(const std::string& home, const std::string& location, bool byQuery)
 {
     TMainState state = DefaultMainState(std::filesystem::path(home));
-    state.dataFile = sourceFile("samples/sample-edv4.txt");
+    state.dataFile = test::SourceFile("samples/sample-edv4.txt");
     state.registerLocation = location;
     state.byQuery = byQuery;
     state.Sql1Text = "SELECT * FROM NUMS WHERE NUM=:NUM";
@@ -301,9 +294,9 @@ std::vector<std::string> checkReport(const std::string& home, const std::string&
 TEST(RegisterPgImport, NameCheckReportsAsAgainstTheSqliteRegisterOfTheSameSource)
 {
     TempDir home;
-    fs::copy_file(sourceFile("samples/EDV4.SCH"), home.file("EDV4.SCH"));
+    fs::copy_file(test::SourceFile("samples/EDV4.SCH"), home.file("EDV4.SCH"));
     PgSchema schema;
-    const std::string source = sourceFile("samples/register.csv");
+    const std::string source = test::SourceFile("samples/register.csv");
     ImportRegister(source, schema.uri());
     ImportRegister(source, home.file("reg"));
     for (const bool byQuery : { false, true }) {

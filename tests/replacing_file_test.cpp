@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -237,9 +238,9 @@ TEST(ReplacingFile, AFailureLeavesTheEarlierFileAndNoTemporaryFile)
 // Each call of the writer in turn fails, once, with a real failure (not EINTR or EAGAIN,
 // which it retries), until a write meets no failure. A failure before the rename leaves the
 // earlier file as it was (or no file); only the directory's calls come after it, and then the
-// new file is in place whole. Every failure is reported with the target's name, but that of
-// the directory's close, which loses nothing: nothing was written through it. No temporary
-// file is ever left.
+// new file is in place whole. Every failure is reported with the target's name, but those of
+// the directory's close and of the search for a dead process's leftovers, which lose
+// nothing. No temporary file is ever left.
 TEST(ReplacingFile, EachCallThatFailsIsReportedAndLeavesAWholeFileAndNoTemporaryFile)
 {
     const ProcessUmask mask(022);
@@ -290,13 +291,17 @@ TEST(ReplacingFile, EachCallThatFailsIsReportedAndLeavesAWholeFileAndNoTemporary
                     EXPECT_EQ(test::readFile(file.string()), "new");
                     break;
                 }
-                if (failed.starts_with("close directory "))
+                // The search for a dead process's leftovers and the close of the directory
+                // lose nothing when they fail.
+                const bool harmless = failed.starts_with("list ") || failed.starts_with("close directory ");
+                if (harmless)
                     EXPECT_EQ(reported, "");
                 else
                     EXPECT_NE(reported.find('"' + target.string() + '"'), std::string::npos) << reported;
-                const bool renamed = failed.find(" directory ") != std::string::npos;
-                if (renamed || c.earlier) {
-                    EXPECT_EQ(test::readFile(file.string()), renamed ? "new" : "earlier");
+                const bool inPlace
+                    = failed.starts_with("list ") || failed.find(" directory ") != std::string::npos;
+                if (inPlace || c.earlier) {
+                    EXPECT_EQ(test::readFile(file.string()), inPlace ? "new" : "earlier");
                     EXPECT_EQ(modeOf(file), c.earlier ? 0640 : 0644);
                     EXPECT_EQ(namesIn(files), std::vector<std::string> { "out.txt" });
                 } else {
@@ -367,6 +372,46 @@ TEST(ReplacingFile, ASignalHandlerRemovesTheTemporaryFilesOfOutputsNotInPlace)
     RemoveTemporaryFiles();
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string> { "out.txt" });
     EXPECT_EQ(test::readFile(dir.file("out.txt")), "earlier");
+}
+
+// The temporary files a process killed outright left beside an output (SIGKILL, a power
+// cut) are removed by the next writer of that output; those of a process still at work, of
+// another host, of another output, and names that only look alike stay.
+TEST(ReplacingFile, TheNextWriterRemovesTheTemporaryFilesOfADeadProcess)
+{
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string alive = std::to_string(getppid());
+    const std::string gone = std::to_string(dead);
+
+    TempDir dir;
+    dir.write("out.txt", "earlier");
+    const std::vector<std::string> kept = {
+        ".other.txt.venqor-" + gone + "@" + host + "-aaaaaa", // another output
+        ".out.txt.venqor-" + alive + "@" + host + "-bbbbbb",  // a writer still at work
+        ".out.txt.venqor-" + gone + "@elsewhere-cccccc",      // another host's
+        ".out.txt.venqor-" + gone + "x@" + host + "-dddddd",  // no process number
+        ".out.txt.venqor-dddddd",                             // an older program's
+    };
+    const std::string leftover = ".out.txt.venqor-" + gone + "@" + host + "-eeeeee";
+    for (const std::string& name : kept)
+        dir.write(name, "kept");
+    dir.write(leftover, "left by a killed run");
+
+    ReplacingFile out(dir.path() / "out.txt");
+    out.write("new", 3);
+    out.commit();
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("out.txt");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(namesIn(dir.path()), expected);
+    EXPECT_EQ(test::readFile(dir.file("out.txt")), "new");
 }
 
 } // namespace

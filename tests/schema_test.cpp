@@ -2,6 +2,7 @@
 #include "scan/FldLists.h"
 #include "scan/ScanCSV.h"
 #include "scan/Schema.h"
+#include "support/Samples.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -217,10 +218,8 @@ TEST_F(SchemaTest, OptionsAfterALoad)
 
 TEST_F(SchemaTest, ShippedSchemasDefineTheNumberField)
 {
-    const char* source = std::getenv("VENQOR_SOURCE");
-    ASSERT_NE(source, nullptr);
     int seen = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(source) / "samples")) {
+    for (const auto& entry : std::filesystem::directory_iterator(test::SourceFile("samples"))) {
         if (entry.path().extension() != ".SCH")
             continue;
         ++seen;

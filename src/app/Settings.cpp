@@ -4,6 +4,7 @@
 #include <SimpleIni.h>
 
 #include "base/CodePage.h"
+#include "base/FileNames.h"
 #include "scan/TextFile.h"
 
 #include <filesystem>
@@ -75,9 +76,11 @@ std::filesystem::path SettingsPath(const TMainState& state)
 
 void ReadSettings(TMainState& state)
 {
+    const std::filesystem::path path = SettingsPath(state);
+    RequireRegularFile(path, "cannot read");
     CSimpleIniA ini;
     configure(ini);
-    const bool loaded = ini.LoadFile(SettingsPath(state).c_str()) == SI_OK;
+    const bool loaded = ini.LoadFile(path.c_str()) == SI_OK;
     for (const SettingKey& k : Keys) {
         const std::string fallback = k.defaultValue(state);
         k.read(state, loaded ? ini.GetValue(Section, k.key, fallback.c_str()) : fallback);
@@ -87,6 +90,7 @@ void ReadSettings(TMainState& state)
 void WriteSettings(const TMainState& state)
 {
     const std::filesystem::path path = SettingsPath(state);
+    RequireRegularFile(path, "cannot write");
     CSimpleIniA ini;
     configure(ini);
     ini.LoadFile(path.c_str()); // keep the rest of an existing file

@@ -12,11 +12,13 @@ namespace venqor {
 // Windows-1251 bytes are kept as they are.
 std::filesystem::path SettingsPath(const TMainState& state);
 
-// Reads the keys into the state; a missing file, section or key gives its default.
+// Reads the keys into the state; a missing file, section or key gives its default. IoError
+// when it is there but no regular file (a pipe would be waited for without end).
 void ReadSettings(TMainState& state);
 
 // Writes the keys from the state (the SQL texts unchanged, Query as "1" or "0"),
-// keeping whatever else the file holds. Throws IoError when the file cannot be written.
+// keeping whatever else the file holds. Throws IoError when the file cannot be written or is
+// no regular file.
 void WriteSettings(const TMainState& state);
 
 } // namespace venqor

@@ -17,4 +17,16 @@ void AppendCsvField(std::string& line, std::string_view value)
     line += '"';
 }
 
+void AppendCsvText(std::string& line, std::string_view text)
+{
+    static constexpr std::string_view FormulaStarts = "=+-@\t\r";
+    if (text.empty() || FormulaStarts.find(text.front()) == std::string_view::npos) {
+        AppendCsvField(line, text);
+        return;
+    }
+    std::string guarded = "'";
+    guarded += text;
+    AppendCsvField(line, guarded);
+}
+
 } // namespace venqor

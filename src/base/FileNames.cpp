@@ -1,6 +1,9 @@
 #include "base/FileNames.h"
 
+#include "base/Errors.h"
 #include "base/FieldText.h"
+
+#include <string>
 
 namespace venqor {
 
@@ -26,6 +29,14 @@ bool SameFile(const fs::path& a, const fs::path& b)
     const fs::path dirA = a.has_parent_path() ? a.parent_path() : ".";
     const fs::path dirB = b.has_parent_path() ? b.parent_path() : ".";
     return SameName(a.filename().string(), b.filename().string()) && fs::equivalent(dirA, dirB, ec);
+}
+
+void RequireRegularFile(const fs::path& path, std::string_view action)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw IoError(std::string(action) + " \"" + path.string() + "\": it is not a regular file");
 }
 
 } // namespace venqor

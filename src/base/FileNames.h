@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace venqor {
 
@@ -14,5 +15,11 @@ std::filesystem::path FileInAnyLatinCase(
 // spelling), or, for a name not yet taken, names in one directory that differ at most in
 // Latin case, which the table engines take for the same file.
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Refuses, before it is opened, a file of the program (settings, schema) that is there but
+// no regular file once its links are followed: opening a pipe would wait without end, and a
+// device is no file of the program. IoError "`action` "PATH": it is not a regular file"; a
+// missing file passes.
+void RequireRegularFile(const std::filesystem::path& path, std::string_view action);
 
 } // namespace venqor

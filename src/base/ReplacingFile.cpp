@@ -1,6 +1,7 @@
 #include "base/ReplacingFile.h"
 
 #include "base/Errors.h"
+#include "base/LeftoverTemporaries.h"
 #include "base/Stop.h"
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <string>
@@ -26,6 +28,17 @@ int openFile(const char* path, int flags)
     return ::open(path, flags, 0666);
 }
 
+int listDirectory(const char* path, void (*visit)(const char* name, void* context), void* context)
+{
+    DIR* directory = ::opendir(path);
+    if (directory == nullptr)
+        return -1;
+    while (const dirent* entry = ::readdir(directory))
+        visit(entry->d_name, context);
+    ::closedir(directory);
+    return 0;
+}
+
 FileCalls systemCalls {
     .linkStatus = ::lstat,
     .readLink = ::readlink,
@@ -40,6 +53,8 @@ FileCalls systemCalls {
     .close = ::close,
     .rename = ::rename,
     .remove = ::unlink,
+    .listDirectory = listDirectory,
+    .signalProcess = ::kill,
 };
 
 // The temporary files not yet put in place, for a signal handler to remove: fixed slots,
@@ -198,8 +213,8 @@ ReplacingFile::ReplacingFile(const fs::path& target)
         }
         return;
     }
-    std::string pattern
-        = (replaced_.parent_path() / ("." + replaced_.filename().string() + ".venqor-XXXXXX")).string();
+    RemoveLeftoverTemporaries(replaced_);
+    std::string pattern = TemporaryPattern(replaced_);
     fd_ = calls.makeTemporary(pattern.data());
     if (fd_ < 0)
         fail("cannot create", target_, cause());

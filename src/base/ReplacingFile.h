@@ -25,6 +25,10 @@ struct FileCalls {
     int (*close)(int fd);
     int (*rename)(const char* from, const char* to);
     int (*remove)(const char* path); // unlink
+    // The names in a directory (opendir, readdir, closedir), each given to `visit`; -1 when
+    // it cannot be read.
+    int (*listDirectory)(const char* path, void (*visit)(const char* name, void* context), void* context);
+    int (*signalProcess)(pid_t process, int signal); // kill
 };
 
 // The calls in use: the system's. They are process-wide only so that a test can put
@@ -41,6 +45,10 @@ FileCalls& CurrentFileCalls();
 // replaced and the link stays. A device or a pipe (a printer port, /dev/stdout) is written
 // directly. Failures are IoErrors naming the target, among them a link that cannot be read
 // and a file whose status cannot be known (a loop of links): neither is written.
+//
+// The temporary file's name says whose it is (".NAME.venqor-PID@HOST-XXXXXX"): the
+// temporary files of the same target that a process of this host left when it was killed
+// outright (SIGKILL, a power cut) are removed when the next writer of the target starts.
 //
 // A library that writes a file by its name (SQLite, shapelib, a PDF printer) writes path()
 // and closes it before commit().

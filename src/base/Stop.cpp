@@ -34,8 +34,8 @@ StopSignalsBlocked::StopSignalsBlocked() noexcept
 {
     sigset_t stops;
     sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
+    for (const int signal : StopSignals)
+        sigaddset(&stops, signal);
     pthread_sigmask(SIG_BLOCK, &stops, &saved_);
 }
 

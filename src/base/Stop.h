@@ -9,6 +9,10 @@ namespace venqor {
 // (EINTR) ends with Interrupted when a stop is requested and is taken up again otherwise,
 // and a wait that may last longer looks at the request at least every few tenths of a second.
 //
+// The signals that ask a job to stop: Ctrl-C, a terminate request, the terminal closed, and
+// Ctrl-\ (which would otherwise kill the program and leave its temporary files).
+inline constexpr int StopSignals[] = { SIGINT, SIGTERM, SIGHUP, SIGQUIT };
+
 // How often, in milliseconds, a wait that may last looks at the stop request.
 inline constexpr int StopLookEveryMs = 200;
 

@@ -28,7 +28,8 @@ constexpr std::string_view Usage
       "                      and never the report itself nor a file of the program (schema\n"
       "                      files, venqor.ini, ANKT.DB, the register)\n"
       "  --lines N           lines per page, headers included (default 62; 0 or less: no pages)\n"
-      "  --pages FIRST-LAST  print only the pages FIRST to LAST (default: all pages)\n"
+      "  --pages FIRST-LAST  print only the pages FIRST to LAST (default: all pages); a range\n"
+      "                      without a page of the report is refused\n"
       "  --no-form-feed      no form feed after the last page\n";
 
 struct PrintReportArgs {
@@ -50,6 +51,23 @@ void parsePages(std::string_view text, DevicePrintOptions& options)
     }
     if (options.firstPage > options.lastPage)
         throw UsageError("--pages " + std::string(text) + ": the first page comes after the last");
+}
+
+// A range of pages none of which the report has would print nothing but a form feed: a
+// usage error, before anything is written, naming the pages there are.
+void refusePagesOutside(const PrintReportArgs& a)
+{
+    ReportTextReader report(a.report, MaxPrintedLine);
+    const long long pages = CountPages(
+        [&](std::string& line) {
+            ThrowIfStopRequested();
+            return report.next(line);
+        },
+        a.options.NlinesMax);
+    if (a.options.lastPage < 1 || a.options.firstPage > pages)
+        throw UsageError("--pages " + std::to_string(a.options.firstPage) + "-"
+            + std::to_string(a.options.lastPage) + ": the report has no such page; its pages are 1 to "
+            + std::to_string(pages));
 }
 
 PrintReportArgs parseArgs(Args& args)
@@ -103,6 +121,8 @@ int runPrintReport(Args& args, Io& io)
     }
     // The report is read and printed line by line: a report of any size takes little memory.
     CatchStopSignals();
+    if (!a.options.allPages)
+        refusePagesOutside(a);
     ReportTextReader report(a.report, MaxPrintedLine);
     OutTextFile device(a.device);
     PrintToDevice(

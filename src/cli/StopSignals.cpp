@@ -28,8 +28,8 @@ void CatchStopSignals()
     action.sa_handler = noteStop;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: interrupted system calls return EINTR
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : StopSignals)
+        sigaction(signal, &action, nullptr);
 }
 
 } // namespace venqor::cli

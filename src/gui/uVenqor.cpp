@@ -273,7 +273,7 @@ void TfrmMain::FormCreate()
     // formatting is process-wide; the dates are dd.mm.yyyy by the core's own routines).
     std::setlocale(LC_NUMERIC, "C");
     lblVersion->setText(VersionLine);
-    ReadSettings(state_);
+    Guarded(this, [this] { ReadSettings(state_); }); // a file it cannot read leaves the defaults
     state_.byQuery = state_.UseQuery;
     showControls();
 }

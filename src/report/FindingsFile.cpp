@@ -57,7 +57,7 @@ void writeCsv(const ReportDocument& report, OutTextFile& out)
         const auto row = values(report, finding);
         for (std::size_t i = 0; i < row.size(); ++i) {
             line += i ? "," : "";
-            AppendCsvField(line, row[i]);
+            AppendCsvText(line, row[i]);
         }
         out.Write(line);
         out.WriteLineEnd();

@@ -10,9 +10,8 @@ namespace venqor {
 namespace {
 
 constexpr char FormFeed = 12;
-constexpr int AllPagesFirst = 0;
-constexpr int AllPagesLast = 9999;
 constexpr std::size_t HeaderIndent = 30;
+constexpr long long HeaderLines = 2; // the page number and an empty line
 
 // The integer value of an edit's text: an optional sign and decimal digits, blanks around
 // them allowed.
@@ -33,6 +32,37 @@ int parseEditInteger(std::string_view text, std::string_view what)
         throw ConvertError(std::string(what) + " \"" + std::string(text) + "\" is not an integer");
     return value;
 }
+
+// The pages of the printer port: NlinesMax lines each, headers included, or none when
+// NlinesMax is 0 or less; a line that begins with a form feed ends its page and is not
+// printed.
+class Paging {
+public:
+    explicit Paging(long long nlinesMax)
+        : nlinesMax_(nlinesMax)
+    {
+    }
+
+    static bool PageBreakMark(std::string_view line) { return !line.empty() && line.front() == FormFeed; }
+
+    // Takes the next line; true when a new page starts with it.
+    bool StartsPage(std::string_view line)
+    {
+        // Wide counters: a page-break mark sets the count beyond NlinesMax for any NlinesMax.
+        lineCount_ = PageBreakMark(line) ? nlinesMax_ + 1 : lineCount_ + 1;
+        if (nlinesMax_ <= 0 || lineCount_ <= nlinesMax_)
+            return false;
+        ++page_;
+        lineCount_ = HeaderLines + 1;
+        return true;
+    }
+    long long Page() const { return page_; }
+
+private:
+    long long nlinesMax_;
+    long long page_ = 1;
+    long long lineCount_ = 0;
+};
 
 void writeHeader(OutTextFile& device, long long page)
 {
@@ -62,34 +92,24 @@ void DevicePrintOptions::SetPages(bool all, std::string_view firstText, std::str
 
 void PrintToDevice(const ReportLineSource& next, OutTextFile& device, const DevicePrintOptions& options)
 {
-    // Wide counters: a page-break mark sets the count to NlinesMax + 1 for any NlinesMax.
-    const long long nlinesMax = options.NlinesMax;
-    const long long firstPage = options.allPages ? AllPagesFirst : options.firstPage;
-    const long long lastPage = options.allPages ? AllPagesLast : options.lastPage;
-    const auto printed = [&](long long page) { return firstPage <= page && page <= lastPage; };
-
-    long long page = 1;
-    long long lineCount = 0;
+    const auto printed = [&](long long page) {
+        return options.allPages || (options.firstPage <= page && page <= options.lastPage);
+    };
+    Paging paging(options.NlinesMax);
     bool endsWithFormFeed = false;
     for (std::string fullLine; next(fullLine);) {
         const std::string_view line = std::string_view(fullLine).substr(0, MaxPrintedLine);
-        ++lineCount;
-        const bool pageBreakMark = !line.empty() && line.front() == FormFeed;
-        if (pageBreakMark)
-            lineCount = nlinesMax + 1;
-        if (nlinesMax > 0 && lineCount > nlinesMax) {
-            if (printed(page)) {
+        if (paging.StartsPage(line)) {
+            if (printed(paging.Page() - 1)) {
                 device.Write(FormFeed);
                 endsWithFormFeed = true;
             }
-            ++page;
-            if (printed(page)) {
+            if (printed(paging.Page())) {
                 endsWithFormFeed = false;
-                writeHeader(device, page);
+                writeHeader(device, paging.Page());
             }
-            lineCount = 3;
         }
-        if (!pageBreakMark && printed(page)) {
+        if (!Paging::PageBreakMark(line) && printed(paging.Page())) {
             for (const char c : line)
                 device.Write(AnsiToOem(c));
             device.WriteLineEnd();
@@ -97,6 +117,14 @@ void PrintToDevice(const ReportLineSource& next, OutTextFile& device, const Devi
     }
     if (options.formFeed && !endsWithFormFeed)
         device.Write(FormFeed);
+}
+
+long long CountPages(const ReportLineSource& next, int NlinesMax)
+{
+    Paging paging(NlinesMax);
+    for (std::string line; next(line);)
+        paging.StartsPage(line);
+    return paging.Page();
 }
 
 namespace {

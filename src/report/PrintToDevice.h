@@ -10,7 +10,8 @@
 namespace venqor {
 
 // The choices of a printer-port job: lines per page (0 or less: no paging at all), the
-// page range (read only when not all pages are printed) and the final form feed.
+// page range (read only when not all pages are printed: all pages are every page, however
+// many) and the final form feed.
 struct DevicePrintOptions {
     static constexpr int DefaultNlinesMax = 62;
 
@@ -43,6 +44,8 @@ inline constexpr std::size_t MaxPrintedLine = 255;
 // ends its page at once and is never printed. The caller opens and closes the device;
 // IoError from the device propagates, and what was written before stays written.
 void PrintToDevice(const ReportLineSource& next, OutTextFile& device, const DevicePrintOptions& options);
+// The pages PrintToDevice makes of the lines (1 when it makes no pages).
+long long CountPages(const ReportLineSource& next, int NlinesMax);
 void PrintToDevice(
     const std::vector<std::string>& lines, OutTextFile& device, const DevicePrintOptions& options);
 

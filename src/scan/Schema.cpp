@@ -1,5 +1,7 @@
 #include "scan/Schema.h"
 
+#include "base/FileNames.h"
+
 #include "scan/ScanCSV.h"
 #include "scan/TextFile.h"
 
@@ -31,6 +33,7 @@ public:
 
 std::string readWholeFile(const std::string& path)
 {
+    RequireRegularFile(path, "cannot read");
     const auto source = OpenFileSource(path);
     std::string content;
     char block[1 << 16];

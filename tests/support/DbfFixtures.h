@@ -18,9 +18,6 @@ struct DbfRecord {
     bool deleted = false;
 };
 
-// UTF-8 text in Windows-1251, or in code page 866.
-std::string ToCodePage(const std::string& utf8, bool cp866);
-
 // Writes a register with shapelib: NUM N(9), FAM C(70), NAM and OTCH C(20), BIRTH D,
 // COND and SEX C(1) and a logical field KEEP that the import does not take. `codePage`
 // is given to DBFCreateEx ("LDID/101"); nullptr: DBFCreate. Texts in code page 866 when

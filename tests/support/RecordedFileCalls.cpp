@@ -132,6 +132,16 @@ FileCalls recordingCalls()
                 return recorded([&] { return recording.made.remove(path); },
                     [&](int) { return "remove " + std::string(path); });
             },
+        .listDirectory =
+            [](const char* path, void (*visit)(const char*, void*), void* context) {
+                return recorded([&] { return recording.made.listDirectory(path, visit, context); },
+                    [&](int) { return "list " + std::string(path); });
+            },
+        .signalProcess =
+            [](pid_t process, int signal) {
+                return recorded([&] { return recording.made.signalProcess(process, signal); },
+                    [&](int) { return "signal " + std::to_string(process) + " " + std::to_string(signal); });
+            },
     };
 }
 

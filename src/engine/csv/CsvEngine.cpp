@@ -29,7 +29,7 @@ public:
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             if (i > 0)
                 header += ',';
-            AppendCsvField(header, Cp1251ToUtf8(fields_[i].name));
+            AppendCsvText(header, Cp1251ToUtf8(fields_[i].name));
         }
         write(header);
     }
@@ -93,7 +93,10 @@ public:
         for (std::size_t i = 0; i < values_.size(); ++i) {
             if (i > 0)
                 line_ += ',';
-            AppendCsvField(line_, values_[i]);
+            if (fields_[i].type == FieldType::Text)
+                AppendCsvText(line_, values_[i]);
+            else
+                AppendCsvField(line_, values_[i]); // numbers and dates as they are
         }
         write(line_);
         return true;

@@ -119,6 +119,10 @@ TEST(ReportViewer, ShowsTheReportWithItsColours)
     for (int row = 0; row < view.model()->rowCount(); ++row)
         EXPECT_EQ(view.model()->index(row, 0).data(), gui::FromCp1251(report.LineText(row))) << row;
     EXPECT_EQ(view.model()->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
+
+    // A report cleared under the view (until it is shown again) leaves its rows empty.
+    v.viewer.Report().Clear();
+    EXPECT_EQ(view.model()->index(2, 0).data(), QString());
 }
 
 TEST(ReportViewer, PrintsPagedToThePrinterPortAfterTheQuestion)

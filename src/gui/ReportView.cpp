@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <QStyle>
 
+#include <climits>
+
 namespace venqor::gui {
 
 QColor ViewColor(ReportColor color)
@@ -82,7 +84,9 @@ void ReportModel::Refresh()
 const ReportLine& ReportModel::Line(int row) const
 {
     if (cachedRow_ != row) {
-        cached_ = report_.Line(static_cast<std::size_t>(row));
+        // A row the document no longer has (it was cleared since Refresh) shows empty.
+        const auto index = static_cast<std::size_t>(row);
+        cached_ = index < report_.LineCount() ? report_.Line(index) : ReportLine {};
         cachedRow_ = row;
     }
     return cached_;

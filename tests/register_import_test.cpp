@@ -23,6 +23,8 @@ using test::WriteDbf;
 
 // Every Cyrillic letter of Windows-1251 with Ё, ё and №, as UTF-8.
 constexpr const char* alphabet = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя№";
+// The alphabet as a name of the register: in capitals, as lookups compare names.
+constexpr const char* alphabetAsName = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ№";
 
 // The rows of a NUMS.DB in the order of their numbers, as "NUM|FAM|...|DATMOD" with
 // NULL written as NULL.
@@ -65,7 +67,7 @@ TEST(RegisterImport, CsvTakesEveryNumberAndDateFormQuotedFieldsAndColumnsInAnyOr
           "ДРОБНЫЙ,ОЛЕГ,,555666777.00,,,,,\n";
     const std::string source = dir.write("register.csv", csv);
     test::RecordingProgress progress;
-    const std::int64_t rows = ImportRegister(source, dir.file("reg"), &progress);
+    const std::int64_t rows = ImportRegister(source, dir.file("reg"), &progress).rows;
 
     EXPECT_EQ(rows, 6);
     const std::vector<std::string> expected = {
@@ -111,7 +113,7 @@ TEST(RegisterImport, CsvDialectsGiveTheSameRegister)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edge);
         TempDir dir;
-        EXPECT_EQ(ImportRegister(dir.write("r.csv", c.csv), dir.file("reg"), {}), 2);
+        EXPECT_EQ(ImportRegister(dir.write("r.csv", c.csv), dir.file("reg"), {}).rows, 2);
         EXPECT_EQ(numsRows(dir.file("reg/NUMS.DB")), expected);
     }
 }
@@ -123,7 +125,24 @@ TEST(RegisterImport, CyrillicTextsKeepEveryLetter)
         = std::string("NUM,FAM,NAM,OTCH,BIRTH,SEX\n123456789,") + alphabet + ",Ёлка,ёж №7,,Ж\n";
     ImportRegister(dir.write("r.csv", csv), dir.path().string(), {});
     EXPECT_EQ(numsRows(dir.file("NUMS.DB")),
-        std::vector<std::string> { std::string("123456789|") + alphabet + "|Ёлка|ёж №7|NULL||Ж|NULL" });
+        std::vector<std::string> { std::string("123456789|") + alphabetAsName + "|ЁЛКА|ЁЖ №7|NULL||Ж|NULL" });
+}
+
+// A name in small letters or with blanks around it would never be found by a lookup, which
+// compares names in capitals: it is imported as lookups compare it, and counted.
+TEST(RegisterImport, NamesAreImportedInCapitalsWithoutBlanksAroundThem)
+{
+    TempDir dir;
+    const std::string csv = "NUM,FAM,NAM,OTCH,BIRTH,COND\n"
+                            "1001,\" иванов \",  Иван,Ivanovich,,f\n"
+                            "1002,ПЕТРОВ,ПЁТР,ПЕТРОВИЧ,,\n"
+                            "1003,Ёлкин,,\"  \",,\n";
+    const ImportedRegister imported = ImportRegister(dir.write("r.csv", csv), dir.path().string(), {});
+    EXPECT_EQ(imported.rows, 3);
+    EXPECT_EQ(imported.mendedNames, 4);
+    EXPECT_EQ(numsRows(dir.file("NUMS.DB")),
+        (std::vector<std::string> { "1001|ИВАНОВ|ИВАН|IVANOVICH|NULL|f||NULL",
+            "1002|ПЕТРОВ|ПЁТР|ПЕТРОВИЧ|NULL|||NULL", "1003|ЁЛКИН|||NULL|||NULL" }));
 }
 
 TEST(RegisterImport, ReplacesAnEarlierRegisterWhole)
@@ -178,7 +197,7 @@ TEST(RegisterImport, DbaseSourcesInEitherCodePage)
     const std::vector<std::string> expected = {
         "1001|СИДОРОВ|ОЛЕГ||NULL||М|NULL",
         "112233445|ПЕТРОВ|ПЁТР|ПЕТРОВИЧ|NULL|F|М|NULL",
-        std::string("123456789|") + alphabet + "|Ёлка|ёж №7|1950-01-15||Ж|NULL",
+        std::string("123456789|") + alphabetAsName + "|ЁЛКА|ЁЖ №7|1950-01-15||Ж|NULL",
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edge);
@@ -192,7 +211,7 @@ TEST(RegisterImport, DbaseSourcesInEitherCodePage)
         const std::string source = dir.file("Register.Dbf"); // the extension in any case
         fs::rename(dir.file("register.dbf"), source);
         ASSERT_EQ(static_cast<unsigned char>(test::readFile(source).at(29)), c.languageByte);
-        EXPECT_EQ(ImportRegister(source, dir.file("reg"), {}), 3);
+        EXPECT_EQ(ImportRegister(source, dir.file("reg"), {}).rows, 3);
         EXPECT_EQ(numsRows(dir.file("reg/NUMS.DB")), expected);
     }
 }

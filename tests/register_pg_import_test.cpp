@@ -103,6 +103,8 @@ const std::vector<std::string> registerObjects(const std::string& schema)
 TEST(RegisterPgImport, CsvAndDbaseReadBackRowByRowAsFromTheSqliteImport)
 {
     const std::string alphabet = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя№";
+    // Names in capitals, as lookups compare them.
+    const std::string alphabetAsName = "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ№";
     TempDir dir;
     // Columns in another order, an unknown column, a quoted field with a comma and quotes,
     // one with a line break, a tab and a backslash (which COPY must escape), every number
@@ -116,7 +118,7 @@ TEST(RegisterPgImport, CsvAndDbaseReadBackRowByRowAsFromTheSqliteImport)
             + alphabet + ",Ёлка,ёж №7,100-028-889 00,1.2.1933,,,Ж,\n");
     const std::vector<std::string> csvRows = {
         "1001|СИДОРОВ|ОЛЕГ||NULL|||NULL",
-        "100028889|" + alphabet + "|Ёлка|ёж №7|1933-02-01||Ж|NULL",
+        "100028889|" + alphabetAsName + "|ЁЛКА|ЁЖ №7|1933-02-01||Ж|NULL",
         "112233445|ОБРАЗЦОВ, \"МЛАДШИЙ\"|ПЁТР|ПЕТ\nРОВИЧ|1961-02-03|C|М|2020-01-31",
         "123456789|ИВАНОВ|ИВАН|ИВАНОВИЧ|1950-01-15||М|NULL",
         "987654321|ПЕТРОВА|АН\tНА|С\\ЕРГЕЕВНА|1972-05-04|G|Ж|2021-01-01",
@@ -130,7 +132,7 @@ TEST(RegisterPgImport, CsvAndDbaseReadBackRowByRowAsFromTheSqliteImport)
     const std::vector<std::string> dbfRows = {
         "1001|СИДОРОВ|ОЛЕГ||NULL||М|NULL",
         "112233445|ПЕТРОВ|ПЁТР|ПЕТРОВИЧ|NULL|F|М|NULL",
-        "123456789|" + alphabet + "|Ёлка|ёж №7|1950-01-15||Ж|NULL",
+        "123456789|" + alphabetAsName + "|ЁЛКА|ЁЖ №7|1950-01-15||Ж|NULL",
     };
 
     const struct {
@@ -142,7 +144,7 @@ TEST(RegisterPgImport, CsvAndDbaseReadBackRowByRowAsFromTheSqliteImport)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edge);
         // The second import replaces the first whole.
-        EXPECT_EQ(ImportRegister(c.source, schema.uri()), static_cast<std::int64_t>(c.rows.size()));
+        EXPECT_EQ(ImportRegister(c.source, schema.uri()).rows, static_cast<std::int64_t>(c.rows.size()));
         EXPECT_EQ(schema.rows(), c.rows);
         EXPECT_EQ(schema.objects(), registerObjects(schema.name()));
         ImportRegister(c.source, dir.file("reg"));

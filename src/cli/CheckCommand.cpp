@@ -14,16 +14,13 @@ const std::string Usage
                   "are compared with the line. The report goes to standard output (UTF-8), the summary to\n"
                   "standard error. DATAFILE is only read.\n"
                   "\n")
-    + std::string(OptionsIntro) + std::string(MarkerOptions)
-    + std::string("  --register LOCATION   directory holding NUMS.DB, sqlite:FILE or postgresql://...\n"
-                  "  --query               look numbers up through the SQL text SQL1 of venqor.ini\n"
+    + std::string(OptionsIntro) + std::string(MarkerOptions) + std::string(RegisterOption)
+    + std::string("  --query               look numbers up through the SQL text SQL1 of venqor.ini\n"
                   "  --collect-not-found   add the people not found to the table ANKT (ANKT.DB)\n"
                   "  --no-birth-errors     do not compare birth dates\n"
                   "  --no-status-errors    no status messages and no \"not found\" notes\n")
-    + std::string(ReportOptions) + std::string(FindingsOption)
-    + std::string("  --block-lines N       no window control: lines read ahead whose register lookups are\n"
-                  "                        made together (default 65536; 1 looks each record up on its own)\n"
-                  "\n"
+    + std::string(ReportOptions) + std::string(FindingsOption) + std::string(BlockLinesOption)
+    + std::string("\n"
                   "Exit status: 0 the check ran to its end (whatever it found), 1 it could not run,\n"
                   "2 a usage error, 3 it ran to its end without a part of its work (the register or ANKT\n"
                   "could not be used; the reason on standard error). The report may not be an input of the\n"

@@ -15,9 +15,8 @@ const std::string Usage
                   "(code page 866, CR LF), replacing an earlier FILE only when complete. The report goes to\n"
                   "standard output (UTF-8), the summary to standard error. DATAFILE is only read.\n"
                   "\n")
-    + std::string(CopyRefusals) + "\n" + std::string(OptionsIntro)
-    + "  --output FILE         the corrected copy (required)\n" + std::string(MarkerOptions) + std::string()
-    + std::string(ReportOptions) + std::string(FindingsOption)
+    + std::string(CopyRefusals) + "\n" + std::string(OptionsIntro) + std::string(CopyOutputOption)
+    + std::string(MarkerOptions) + std::string(ReportOptions) + std::string(FindingsOption)
     + std::string("\n"
                   "Exit status: 0 the correction ran to its end, 1 it could not run, 2 a usage error,\n"
                   "3 it ran to its end but FILE could not be written (the reason on standard error).\n");

@@ -71,8 +71,12 @@ int runImport(Args& args, Io& io)
     noMoreArguments(args);
     CatchStopSignals();
     ProgressBar bar(io.err, io.errIsTerminal);
-    const std::int64_t rows = ImportRegister(source, location, &bar, allowEmpty);
-    io.err << "imported " << rows << " rows into " << targetName(location) << '\n';
+    const ImportedRegister imported = ImportRegister(source, location, &bar, allowEmpty);
+    io.err << "imported " << imported.rows << " rows into " << targetName(location);
+    if (imported.mendedNames > 0)
+        io.err << "; names put in capitals or stripped of blanks around them, as lookups compare them: "
+               << imported.mendedNames;
+    io.err << '\n';
     return ExitDone;
 }
 

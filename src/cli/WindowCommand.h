@@ -8,12 +8,9 @@
 
 namespace venqor::cli {
 
-// A command of the main window at the command line: DATAFILE and the options that stand for
-// the controls it reads (see AcceptedOptions). It runs the command over the state the
-// window would hold, with the terminal as host, and exits 0 when the command ran to its
-// end, 1 when it did not start, 3 when it ran without a part of its work.
 // The parts of the window commands' --help: how the options get their defaults and where
-// the files are, the options of the record marker, and the last two options.
+// the files are, the options of the record marker, the corrected copy, the register and the
+// report, and what the commands writing a corrected copy refuse.
 inline constexpr std::string_view OptionsIntro
     = "Options (each stands for a control of the main window; defaults from venqor.ini, then the\n"
       "format detected from the first line). venqor.ini and ANKT.DB are kept in VENQOR_HOME, else\n"
@@ -26,6 +23,13 @@ inline constexpr std::string_view MarkerOptions
       "  --schema NAME         schema file NAME.SCH\n"
       "  --record-type TEXT    record marker: its first character starts a record line\n"
       "                        (also spelled --value)\n";
+inline constexpr std::string_view CopyOutputOption
+    = "  --output FILE         the corrected copy (required)\n";
+inline constexpr std::string_view RegisterOption
+    = "  --register LOCATION   directory holding NUMS.DB, sqlite:FILE or postgresql://...\n";
+inline constexpr std::string_view BlockLinesOption
+    = "  --block-lines N       no window control: lines read ahead whose register lookups are\n"
+      "                        made together (default 65536; 1 looks each record up on its own)\n";
 // What the commands writing a corrected copy refuse.
 inline constexpr std::string_view CopyRefusals
     = "FILE and the report may not be an input of the run, a file of the program (a schema\n"
@@ -39,6 +43,10 @@ inline constexpr std::string_view ReportOptions
     = "  --report FILE         also save the report as text (Windows-1251, CR LF)\n"
       "  --quiet               no report on standard output\n";
 
+// A command of the main window at the command line: DATAFILE and the options that stand for
+// the controls it reads (see AcceptedOptions). It runs the command over the state the
+// window would hold, with the terminal as host, and exits 0 when the command ran to its
+// end, 1 when it did not start, 3 when it ran without a part of its work.
 Command WindowCommand(const CommandInfo& command, std::string_view summary, std::string_view usage);
 
 } // namespace venqor::cli

@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t ProgressEvery = 50; // lines
 constexpr std::int64_t RefusalLinesWritten = 99;
-// Literals of their own: clang 14 crashes on them written inside the functions.
-constexpr std::string_view TableInDatabase = "Таблица записывается в файл, а не в базу данных: "_w;
-constexpr std::string_view LineNotStored = "Строка не записана в таблицу: "_w;
-constexpr std::string_view LinesNotStored = "Строк, не записанных в таблицу: "_w;
-constexpr std::string_view FirstLine = "; первая - строка "_w;
 // In UTF-8, as the message of every failure.
 constexpr std::string_view TableNotWritten = "Файл результата не записан: ";
 constexpr std::uint64_t UnknownLineCount = 2;
@@ -200,8 +195,8 @@ RefusedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table)
             refused.firstReason = Utf8ToCp1251(reason.what());
         }
         if (refused.count <= RefusalLinesWritten)
-            run.Report().AddErrorLine(
-                { FindingKinds::LineNotStored }, std::string(LineNotStored) + Utf8ToCp1251(reason.what()));
+            run.Report().AddErrorLine({ FindingKinds::LineNotStored },
+                std::string("Строка не записана в таблицу: "_w) + Utf8ToCp1251(reason.what()));
     };
     std::string line;
     while (!file.Eof()) {
@@ -257,7 +252,8 @@ RunResult ConvertText(TMainState& state, RunHost& host)
         return {};
     // The conversion writes files, never into a database.
     if (KindOfLocation(state.tableName.string()) != LocationKind::Directory) {
-        host.Message(std::string(TableInDatabase) + InQuotes(PathToCp1251(state.tableName)));
+        host.Message(std::string("Таблица записывается в файл, а не в базу данных: "_w)
+            + InQuotes(PathToCp1251(state.tableName)));
         return {};
     }
     const fs::path tablePath = TableFile(state);
@@ -283,8 +279,9 @@ RunResult ConvertText(TMainState& state, RunHost& host)
     RunResult result;
     result.started = true;
     if (refused.count > 0)
-        result.shortfalls.push_back(std::string(LinesNotStored) + std::to_string(refused.count)
-            + std::string(FirstLine) + std::to_string(refused.firstLine) + ": " + refused.firstReason);
+        result.shortfalls.push_back(std::string("Строк, не записанных в таблицу: "_w)
+            + std::to_string(refused.count) + std::string("; первая - строка "_w)
+            + std::to_string(refused.firstLine) + ": " + refused.firstReason);
     std::string message;
     if (!layout.renamed.empty()) {
         message.assign("Имена полей сокращены для формата таблицы: "_w);

@@ -34,7 +34,7 @@ namespace venqor::gui {
 
 namespace {
 
-// The version, its build date and the author line of lblVersion.
+// The text of lblVersion: the version with its build date, and what the program is for.
 const QString VersionLine
     = QString::fromLatin1(VenqorVersion) + QStringLiteral(" Проверка реестров льготников");
 

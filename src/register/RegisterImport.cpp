@@ -6,6 +6,7 @@
 #include "register/NumsLoader.h"
 #include "register/RegisterSource.h"
 #include "register/StrNum.h"
+#include "scan/ScanCSV.h"
 
 #include <algorithm>
 #include <array>
@@ -100,6 +101,26 @@ Date parseDate(std::string_view field, Column column, const std::string& where)
     return *date;
 }
 
+// A name as every lookup compares it: in capitals, without blanks around it. Counts the
+// names it changes.
+class NameMending {
+public:
+    std::string_view operator()(std::string_view field)
+    {
+        name_.assign(TrimBlanks(field));
+        for (char& c : name_)
+            c = UpperCyr(c);
+        if (name_ != field)
+            ++mended_;
+        return name_;
+    }
+    std::int64_t mended() const { return mended_; }
+
+private:
+    std::string name_;
+    std::int64_t mended_ = 0;
+};
+
 bool isDbf(const std::string& name)
 {
     return name.size() >= 4 && SameName(std::string_view(name).substr(name.size() - 4), ".dbf");
@@ -107,7 +128,7 @@ bool isDbf(const std::string& name)
 
 } // namespace
 
-std::int64_t ImportRegister(
+ImportedRegister ImportRegister(
     const std::string& source, const std::string& location, ProgressSink* progress, bool allowEmpty)
 {
     const std::unique_ptr<RegisterSource> input
@@ -138,13 +159,14 @@ std::int64_t ImportRegister(
     const auto field
         = [&](Column c) { return at[c] < 0 ? std::string_view() : std::string_view(fields[at[c]]); };
     std::int64_t rows = 0;
+    NameMending fam, nam, otch;
     while (input->next(fields)) {
         const std::string where = input->where();
         NumsRow row;
         row.num = parseNum(field(Num), where);
-        row.fam = field(Fam);
-        row.nam = field(Nam);
-        row.otch = field(Otch);
+        row.fam = fam(field(Fam));
+        row.nam = nam(field(Nam));
+        row.otch = otch(field(Otch));
         row.birth = parseDate(field(Birth), Birth, where);
         row.cond = field(Cond);
         row.sex = field(Sex);
@@ -161,7 +183,7 @@ std::int64_t ImportRegister(
     loader.commit();
     if (progress)
         progress->ProgressEnd();
-    return rows;
+    return { rows, fam.mended() + nam.mended() + otch.mended() };
 }
 
 } // namespace venqor

@@ -22,9 +22,15 @@ namespace venqor {
 // TableError when the location cannot take the register.
 // A source without rows is refused the same way (an empty register is never what an office
 // means) unless `allowEmpty` is set; it then makes an empty register.
-// Returns the number of rows imported. Progress, when asked for, is told in the source's
-// own units (bytes of a CSV file, records of a dBASE file).
-std::int64_t ImportRegister(const std::string& source, const std::string& location,
+// Names (FAM, NAM, OTCH) are imported as every lookup compares them: in capitals, without
+// blanks around them.
+// Progress, when asked for, is told in the source's own units (bytes of a CSV file, records
+// of a dBASE file).
+struct ImportedRegister {
+    std::int64_t rows = 0;
+    std::int64_t mendedNames = 0; // names put in capitals or stripped of blanks around them
+};
+ImportedRegister ImportRegister(const std::string& source, const std::string& location,
     ProgressSink* progress = nullptr, bool allowEmpty = false);
 
 } // namespace venqor

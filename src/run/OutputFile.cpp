@@ -18,18 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Literals of their own: clang 14 crashes on these written inside the functions.
-constexpr std::string_view NoOutputName = "Не задан файл результата"_w;
-constexpr std::string_view SameAsData = "Файл результата совпадает с исходным файлом"_w;
+// The messages refusing a file of the program, each given in two places.
 constexpr std::string_view SameAsSchema = "Файл результата совпадает с файлом схемы "_w;
 constexpr std::string_view SameAsSettings = "Файл результата совпадает с файлом настроек "_w;
 constexpr std::string_view SameAsAnkt = "Файл результата совпадает с таблицей ANKT "_w;
 constexpr std::string_view SameAsRegister = "Файл результата совпадает с реестром NUMS "_w;
-constexpr std::string_view NamedTwice = "Файл результата назван дважды: "_w;
-constexpr std::string_view IsDirectory = "Файл результата является папкой: "_w;
-constexpr std::string_view NoDirectory = "Нет папки для файла результата: "_w;
-constexpr std::string_view DirectoryReadOnly = "Нет права записи в папку файла результата: "_w;
-constexpr std::string_view FileReadOnly = "Файл результата защищён от записи: "_w;
 
 std::string named(std::string_view what, const fs::path& file)
 {
@@ -47,7 +40,7 @@ std::vector<Guarded> guardedFiles(const TMainState& state)
     TMainState copy = state;
     const fs::path schema = SchemaPath(copy); // which notes the schema name in the copy only
     std::vector<Guarded> files = {
-        { state.dataFile, std::string(SameAsData) },
+        { state.dataFile, std::string("Файл результата совпадает с исходным файлом"_w) },
         { schema, named(SameAsSchema, schema) },
         { SettingsPath(state), named(SameAsSettings, SettingsPath(state)) },
         { state.ProgramDir / "ANKT.DB", named(SameAsAnkt, state.ProgramDir / "ANKT.DB") },
@@ -100,17 +93,17 @@ std::optional<std::string> OutputProblem(
     const fs::path& output, const TMainState& state, std::span<const fs::path> others)
 {
     if (output.empty())
-        return std::string(NoOutputName);
+        return std::string("Не задан файл результата"_w);
     std::error_code ec;
     const fs::file_status status = fs::status(output, ec);
     if (fs::is_directory(status))
-        return named(IsDirectory, output);
+        return named("Файл результата является папкой: "_w, output);
     for (const Guarded& guarded : guardedFiles(state))
         if (SameFile(output, guarded.file))
             return guarded.message;
     for (const fs::path& other : others)
         if (!other.empty() && SameFile(output, other))
-            return named(NamedTwice, output);
+            return named("Файл результата назван дважды: "_w, output);
     if (fs::exists(status) && !fs::is_regular_file(status))
         return std::nullopt; // a device or a pipe, written directly
     if (isSchemaFile(output, state))
@@ -120,11 +113,11 @@ std::optional<std::string> OutputProblem(
         return problem;
     const fs::path directory = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (!fs::is_directory(directory, ec))
-        return named(NoDirectory, directory);
+        return named("Нет папки для файла результата: "_w, directory);
     if (::access(directory.c_str(), W_OK | X_OK) != 0)
-        return named(DirectoryReadOnly, directory);
+        return named("Нет права записи в папку файла результата: "_w, directory);
     if (fs::exists(status) && readOnly(output))
-        return named(FileReadOnly, output);
+        return named("Файл результата защищён от записи: "_w, output);
     return std::nullopt;
 }
 

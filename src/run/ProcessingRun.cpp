@@ -21,11 +21,6 @@ namespace {
 constexpr std::size_t LinesWithoutLookups = 256;
 constexpr char HeaderMark = '\xC2';  // В
 constexpr char BenefitMark = '\xCB'; // Л
-// Literals of their own: clang 14 crashes on these written inside the functions.
-constexpr std::string_view UnavailableRegister = "Реестр NUMS недоступен, поиск не выполнялся: "_w;
-constexpr std::string_view RegisterLostAtLine = "Реестр NUMS недоступен со строки "_w;
-constexpr std::string_view NoSearchFromThen = ", дальше поиск не выполнялся: "_w;
-constexpr std::string_view OutputNotWritten = "Файл результата не записан: "_w;
 
 // Sets a reader option for a scope and puts back the value it had.
 class OptionScope {
@@ -184,7 +179,7 @@ Register& ProcessingRun::OpenRegister(LookupKind kind)
     register_.OpenRegister(
         { state_.registerLocation, state_.UseQuery, state_.Sql1Text, state_.Sql2Text }, kind);
     if (!register_.available()) {
-        std::string line(UnavailableRegister);
+        std::string line("Реестр NUMS недоступен, поиск не выполнялся: "_w);
         line += Utf8ToCp1251(register_.unavailableReason());
         report_.AppendLine(line);
         Shortfall(line);
@@ -236,7 +231,7 @@ void ProcessingRun::writeOutputLine()
 void ProcessingRun::abandonOutput(std::string_view reason)
 {
     output_.reset();
-    std::string text(OutputNotWritten);
+    std::string text("Файл результата не записан: "_w);
     text += Utf8ToCp1251(reason);
     report_.AppendLine(text);
     Shortfall(text);
@@ -345,9 +340,9 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
 void ProcessingRun::noteRegisterLoss()
 {
     registerLossNoted_ = true;
-    std::string line(RegisterLostAtLine);
+    std::string line("Реестр NUMS недоступен со строки "_w);
     line += std::to_string(counters_.LinesRead);
-    line += NoSearchFromThen;
+    line += ", дальше поиск не выполнялся: "_w;
     line += Utf8ToCp1251(register_.lossReason());
     report_.AppendLine(line);
     Shortfall(line);

@@ -4,6 +4,7 @@
 #include "base/CsvField.h"
 #include "base/Errors.h"
 #include "base/FieldText.h"
+#include "engine/FieldDefs.h"
 #include "scan/TextFile.h"
 
 #include <filesystem>
@@ -18,8 +19,7 @@ public:
         : path_((std::filesystem::path(directory) / name).string())
         , fields_(fields)
     {
-        if (fields_.empty())
-            throw TableError(path_ + ": a table needs at least one field");
+        CheckFieldDefs(fields_, {}, path_);
         try {
             file_ = std::make_unique<OutTextFile>(path_);
         } catch (const IoError& error) {

@@ -5,6 +5,7 @@
 #include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/FieldText.h"
+#include "engine/FieldDefs.h"
 
 #include <algorithm>
 #include <array>
@@ -37,6 +38,12 @@ char toCp866(char c)
     return b < 0x80 ? c : table[b - 0x80];
 }
 
+// A value that a field of the file cannot take or give; the message names both.
+ConvertError fieldError(const File& file, const Field& field, std::string_view cause)
+{
+    return ConvertError(file.owner() + ", field \"" + field.def.name + "\": " + std::string(cause));
+}
+
 // YYYYMMDD.
 void putDate(std::string& bytes, Date date)
 {
@@ -51,8 +58,7 @@ void putDate(std::string& bytes, Date date)
 
 std::vector<Field> Layout(const std::vector<FieldDef>& defs, const std::string& owner)
 {
-    if (defs.empty())
-        throw TableError(owner + ": a table needs at least one field");
+    CheckFieldDefs(defs, {}, owner);
     std::vector<Field> fields;
     for (const FieldDef& def : defs) {
         Field field;
@@ -60,12 +66,12 @@ std::vector<Field> Layout(const std::vector<FieldDef>& defs, const std::string& 
         field.def.name = def.name.substr(0, DbfFieldNameLength);
         for (const Field& earlier : fields)
             if (SameName(earlier.def.name, field.def.name))
-                throw TableError(owner + ": field \"" + def.name + "\" is \"" + field.def.name
-                    + "\" in dBASE, like an earlier field");
+                throw TableError(owner + ": field \"" + Cp1251ToUtf8(def.name) + "\" is \""
+                    + Cp1251ToUtf8(field.def.name) + "\" in dBASE, like an earlier field");
         switch (def.type) {
         case FieldType::Text:
             if (def.size < 1 || def.size > maxTextWidth)
-                throw TableError(owner + ": text field \"" + def.name + "\" of width "
+                throw TableError(owner + ": text field \"" + Cp1251ToUtf8(def.name) + "\" of width "
                     + std::to_string(def.size) + " (dBASE takes 1 to 254)");
             field.width = def.size;
             break;
@@ -141,7 +147,7 @@ void PendingRecord::set(int index, std::string_view text)
             return;
         }
     } catch (const ConvertError& error) {
-        throw ConvertError(file_.owner() + ", field \"" + f.def.name + "\": " + error.what());
+        throw fieldError(file_, f, error.what());
     }
 }
 
@@ -164,9 +170,9 @@ void PendingRecord::set(int index, std::int64_t value)
             break;
         }
     } catch (const ConvertError& error) {
-        throw ConvertError(file_.owner() + ", field \"" + f.def.name + "\": " + error.what());
+        throw fieldError(file_, f, error.what());
     }
-    throw ConvertError(file_.owner() + ", field \"" + f.def.name + "\": a number is not a date");
+    throw fieldError(file_, f, "a number is not a date");
 }
 
 void PendingRecord::set(int index, Date value)
@@ -180,7 +186,7 @@ void PendingRecord::set(int index, Date value)
     else if (f.def.type == FieldType::Text)
         set(index, value.isZero() ? std::string() : FormatDmy(value));
     else
-        throw ConvertError(file_.owner() + ", field \"" + f.def.name + "\": a date is not a number");
+        throw fieldError(file_, f, "a date is not a number");
 }
 
 const std::vector<std::string>& PendingRecord::take()
@@ -303,8 +309,7 @@ Date CurrentRecord::date(int index)
                 static_cast<int>(ymd % 100)))
             return *value;
     }
-    throw ConvertError(
-        file_.owner() + ", field \"" + f.def.name + "\": \"" + std::string(bytes) + "\" is not a date");
+    throw fieldError(file_, f, "\"" + std::string(bytes) + "\" is not a date");
 }
 
 std::int64_t CurrentRecord::integer(int index)
@@ -316,7 +321,7 @@ std::int64_t CurrentRecord::integer(int index)
     try {
         return IntegerFromText(bytes);
     } catch (const ConvertError& error) {
-        throw ConvertError(file_.owner() + ", field \"" + f.def.name + "\": " + error.what());
+        throw fieldError(file_, f, error.what());
     }
 }
 

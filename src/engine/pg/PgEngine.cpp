@@ -3,6 +3,8 @@
 #include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/FieldText.h"
+#include "engine/FieldDefs.h"
+#include "engine/SqlIdentifier.h"
 #include "engine/pg/PgBlockLookup.h"
 #include "engine/pg/PgConnection.h"
 #include "engine/pg/PgLoader.h"
@@ -21,17 +23,6 @@ using pg::Identifier;
 using pg::Kind;
 using pg::Record;
 using pg::Values;
-
-std::vector<std::string> splitFieldList(std::string_view list)
-{
-    std::vector<std::string> fields;
-    while (!list.empty()) {
-        const std::size_t semicolon = std::min(list.find(';'), list.size());
-        fields.emplace_back(list.substr(0, semicolon));
-        list.remove_prefix(std::min(semicolon + 1, list.size()));
-    }
-    return fields;
-}
 
 class PgTable final : public Table {
 public:
@@ -102,23 +93,23 @@ public:
             " FROM pg_index i WHERE i.indrelid = $1::oid AND i.indisvalid"
             " AND i.indexprs IS NULL AND i.indpred IS NULL ORDER BY i.indisprimary DESC",
             { tableOid_ }, name_);
-        const std::vector<std::string> wanted = splitFieldList(fields);
+        const std::vector<std::string> wanted = SplitFieldList(fields);
         std::vector<std::string> found; // UTF-8, as the catalog spells them
         for (int row = 0; row < PQntuples(result.get()) && found.empty(); ++row) {
             const std::string keys = PQgetvalue(result.get(), row, 1);
-            const std::vector<std::string> names = splitFieldList(Utf8ToCp1251(keys));
+            const std::vector<std::string> names = SplitFieldList(Utf8ToCp1251(keys));
             const bool primary = PQgetvalue(result.get(), row, 0)[0] == 't';
             if (wanted.empty()
                     ? primary
                     : std::equal(wanted.begin(), wanted.end(), names.begin(), names.end(), SameName))
-                found = splitFieldList(keys);
+                found = SplitFieldList(keys);
         }
         if (found.empty())
             record_.fail(
                 fields.empty() ? std::string("no primary index") : "no index on " + std::string(fields));
         keyFields_.clear();
         for (const std::string& key : found)
-            keyFields_.push_back(pg::CatalogIdentifier(key));
+            keyFields_.push_back(QuoteIdentifier(key));
         if (keyFields_.size() == 1)
             keyStatement_ = conn_->prepare(lookupSql(0), name_);
     }
@@ -228,17 +219,14 @@ private:
     // The table's name and its columns in parentheses, for CREATE TABLE.
     std::string columnsSql(const std::vector<FieldDef>& fields, std::string_view primaryKey) const
     {
+        CheckFieldDefs(fields, primaryKey, record_.owner());
         std::string sql = Identifier(name_, *conn_, name_) + " (";
-        bool keyFound = primaryKey.empty();
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const FieldDef& field = fields[i];
             if (i > 0)
                 sql += ", ";
             sql += Identifier(field.name, *conn_, name_) + " " + pg::SqlType(field);
-            keyFound = keyFound || SameName(field.name, primaryKey);
         }
-        if (!keyFound)
-            record_.fail("the primary key " + std::string(primaryKey) + " is none of the fields");
         if (!primaryKey.empty())
             sql += ", PRIMARY KEY (" + Identifier(primaryKey, *conn_, name_) + ")";
         return sql + ")";

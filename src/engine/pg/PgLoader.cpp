@@ -2,6 +2,8 @@
 
 #include "base/Errors.h"
 #include "base/FieldText.h"
+#include "engine/FieldDefs.h"
+#include "engine/SqlIdentifier.h"
 #include "engine/pg/PgNames.h"
 #include "engine/pg/PgValues.h"
 
@@ -82,20 +84,14 @@ public:
         , name_(name)
         , owner_(conn_->location() + ": " + name)
     {
+        CheckFieldDefs(fields, primaryKey, owner_);
         std::string columns;
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            for (std::size_t j = 0; j < i; ++j)
-                if (SameName(fields[j].name, fields[i].name))
-                    fail("the field " + fields[i].name + " is defined twice");
             columns += (i ? ", " : "") + Identifier(fields[i].name, *conn_, name_) + " " + SqlType(fields[i]);
             columns_.push_back(ColumnOf(fields[i]));
             if (!primaryKey.empty() && SameName(fields[i].name, primaryKey))
                 key_ = static_cast<int>(i);
         }
-        if (fields.empty())
-            fail("a table needs at least one field");
-        if (!primaryKey.empty() && key_ < 0)
-            fail("the primary key " + std::string(primaryKey) + " is none of the fields");
         const std::string table = Identifier(name_, *conn_, name_);
         cells_.resize(columns_.size());
         present_.resize(columns_.size());
@@ -107,10 +103,10 @@ public:
             const Result path = conn_->exec("SELECT current_schema()", name_);
             if (PQgetisnull(path.get(), 0, 0))
                 fail("no schema to create the table in (the search path names none that can be used)");
-            const std::string schema = CatalogIdentifier(PQgetvalue(path.get(), 0, 0)) + ".";
+            const std::string schema = QuoteIdentifier(PQgetvalue(path.get(), 0, 0)) + ".";
             // Unique among the connections open now, and never committed under this name.
             const std::string newName = "venqor_load_" + std::to_string(conn_->serverProcess());
-            newTable_ = schema + CatalogIdentifier(newName);
+            newTable_ = schema + QuoteIdentifier(newName);
             table_ = schema + table;
             tableName_ = table;
             conn_->exec(
@@ -119,14 +115,14 @@ public:
             // The key first, then the other indexes, each built under a temporary name and
             // renamed when the old table (and so its indexes) are gone.
             if (key_ >= 0) {
-                const std::string key = CatalogIdentifier(newName + "_key");
+                const std::string key = QuoteIdentifier(newName + "_key");
                 build_.push_back("ALTER TABLE " + newTable_ + " ADD CONSTRAINT " + key + " PRIMARY KEY ("
                     + Identifier(primaryKey, *conn_, name_) + ")");
                 rename_.push_back("ALTER INDEX " + schema + key + " RENAME TO "
                     + Identifier(name_ + "_pkey", *conn_, name_));
             }
             for (std::size_t i = 0; i < indexes.size(); ++i) {
-                const std::string index = CatalogIdentifier(newName + "_" + std::to_string(i));
+                const std::string index = QuoteIdentifier(newName + "_" + std::to_string(i));
                 std::string fieldList;
                 for (const std::string& field : indexes[i].fields)
                     fieldList += (fieldList.empty() ? "" : ", ") + Identifier(field, *conn_, name_);

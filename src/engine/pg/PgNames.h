@@ -13,9 +13,6 @@ namespace venqor::pg {
 // that is not one of Latin letters, digits and _ is a TableError naming `what`.
 std::string Identifier(std::string_view name, const Connection& conn, std::string_view what);
 
-// A name from the catalog (UTF-8) as an SQL identifier, exactly as spelled.
-std::string CatalogIdentifier(std::string_view name);
-
 // The column type of a field: varchar(n) or text, bigint (64-bit like the values of the
 // interface, and the register's NUM), double precision, date.
 std::string SqlType(const FieldDef& field);

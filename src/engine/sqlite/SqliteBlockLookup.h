@@ -23,6 +23,22 @@ using SingleLookup = std::function<sqlite3_stmt*(const LookupKey&)>;
 std::unique_ptr<BlockLookup> MakeBlockLookup(
     Columns columns, LookupKind kind, std::vector<SingleLookup> lookUps);
 
+// Block lookups through `object`, a table or a query, and through `twin`, the same object on
+// a second connection (see MakeTwin), when there is one: `lookUp(object, key)` makes one
+// lookup of `kind` through either and returns the statement standing on the row found, or
+// nullptr.
+template <typename Object, typename LookUp>
+std::unique_ptr<BlockLookup> MakeBlockLookup(
+    Object& object, std::shared_ptr<Object> twin, Columns columns, LookupKind kind, LookUp lookUp)
+{
+    std::vector<SingleLookup> lookUps { [&object, lookUp](
+                                            const LookupKey& key) { return lookUp(object, key); } };
+    if (twin)
+        lookUps.push_back(
+            [twin = std::move(twin), lookUp](const LookupKey& key) { return lookUp(*twin, key); });
+    return MakeBlockLookup(std::move(columns), kind, std::move(lookUps));
+}
+
 // What `make` makes of a second connection to the database of `connection` (see
 // Connection::twin), for block lookups shared between two threads; nullptr where the
 // connection cannot be doubled, `make` fails or the second connection does not provably

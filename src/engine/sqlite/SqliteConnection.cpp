@@ -4,6 +4,7 @@
 #include "base/Errors.h"
 #include "base/FieldText.h"
 #include "base/FileNames.h"
+#include "engine/SqlIdentifier.h"
 
 #include <filesystem>
 
@@ -121,17 +122,6 @@ std::string plainPath(const std::string& path)
 
 } // namespace
 
-std::string QuoteName(std::string_view name)
-{
-    std::string quoted = "\"";
-    for (const char c : name) {
-        quoted += c;
-        if (c == '"')
-            quoted += '"';
-    }
-    return quoted + '"';
-}
-
 std::string TableFile(const std::string& directory, std::string_view name)
 {
     return FileInAnyLatinCase(directory, std::string(name) + ".DB").string();
@@ -139,12 +129,13 @@ std::string TableFile(const std::string& directory, std::string_view name)
 
 Connection::Connection(std::string location, std::string path, bool singleFile)
     : location_(std::move(location))
+    , owner_("database \"" + location_ + "\"")
     , path_(std::move(path))
     , singleFile_(singleFile)
 {
     std::error_code ec;
     if (singleFile_ ? !fs::is_regular_file(path_, ec) : !fs::is_directory(path_, ec))
-        throw TableError("database \"" + location_ + "\": no such " + (singleFile_ ? "file" : "directory"));
+        throw TableError(owner_ + ": no such " + (singleFile_ ? "file" : "directory"));
     directory_ = singleFile_ ? fs::path(path_).parent_path().string() : path_;
     if (directory_.empty())
         directory_ = ".";
@@ -159,7 +150,7 @@ Connection::Connection(std::string location, std::string path, bool singleFile)
     const int opened = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     db_.reset(raw);
     if (opened != SQLITE_OK)
-        throw TableError("database \"" + location_ + "\": " + (db_ ? lastError() : "out of memory"));
+        throw TableError(owner_ + ": " + (db_ ? lastError() : "out of memory"));
     sqlite3_extended_result_codes(db_.get(), 1);
     sqlite3_set_authorizer(db_.get(), authorize, this);
     // Another run may be writing the same file (two runs collecting into ANKT): wait for
@@ -168,7 +159,7 @@ Connection::Connection(std::string location, std::string path, bool singleFile)
     if (singleFile_) {
         if (sqlite3_exec(db_.get(), "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr)
             != SQLITE_OK)
-            throw TableError("database \"" + location_ + "\": " + lastError());
+            fail(owner_);
         run((std::string("PRAGMA ") + cacheSizePragma).c_str());
         run((std::string("PRAGMA ") + mmapSizePragma).c_str());
     }
@@ -233,7 +224,7 @@ void Connection::fail(const std::string& what) const
 void Connection::run(const char* sql)
 {
     if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail("database \"" + location_ + "\"");
+        fail(owner_);
 }
 
 std::string Connection::schemaOf(std::string_view name, bool create)
@@ -241,7 +232,7 @@ std::string Connection::schemaOf(std::string_view name, bool create)
     if (singleFile_)
         return "main";
     attachFile(name, create);
-    return QuoteName(Cp1251ToUtf8(name));
+    return QuoteIdentifier(Cp1251ToUtf8(name));
 }
 
 bool Connection::attachFile(std::string_view name, bool create)
@@ -280,7 +271,7 @@ void Connection::resume(Transaction open)
 void Connection::attachNow(std::string_view name, const std::string& path)
 {
     const std::string table = "table \"" + std::string(name) + "\"";
-    const std::string schema = QuoteName(Cp1251ToUtf8(name));
+    const std::string schema = QuoteIdentifier(Cp1251ToUtf8(name));
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_.get(), "ATTACH DATABASE ?1 AS ?2", -1, &raw, nullptr) != SQLITE_OK)
         fail(table);
@@ -391,20 +382,19 @@ std::string Connection::qualifyCreate(std::string_view sql)
 
 void Connection::execute(std::string_view sql)
 {
-    const std::string what = "database \"" + location_ + "\"";
     std::string text(sql);
     std::size_t pos = 0;
     while (pos < text.size()) {
         if (!singleFile_)
             text = text.substr(0, pos) + qualifyCreate(std::string_view(text).substr(pos));
         std::size_t used = 0;
-        const Statement statement = prepare(std::string_view(text).substr(pos), used, what);
+        const Statement statement = prepare(std::string_view(text).substr(pos), used, owner_);
         if (!statement)
             break;
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) { }
         if (rc != SQLITE_DONE)
-            fail(what);
+            fail(owner_);
         pos += used;
     }
 }
@@ -412,7 +402,7 @@ void Connection::execute(std::string_view sql)
 void Connection::beginRead()
 {
     if (transaction_ != Transaction::None)
-        throw TableError("database \"" + location_ + "\": a transaction is already open");
+        throw TableError(owner_ + ": a transaction is already open");
     // Nothing is written inside a read transaction: a statement that would write (a user's
     // statement in the settings file) is refused by SQLite.
     run("PRAGMA query_only = ON");
@@ -422,7 +412,7 @@ void Connection::beginRead()
     // reads the same version of a file that a writer changes in place (the writer waits for
     // this transaction to end).
     for (const std::string& name : attached_)
-        run(("SELECT 1 FROM " + QuoteName(Cp1251ToUtf8(name)) + ".sqlite_schema LIMIT 1").c_str());
+        run(("SELECT 1 FROM " + QuoteIdentifier(Cp1251ToUtf8(name)) + ".sqlite_schema LIMIT 1").c_str());
     if (singleFile_)
         run("SELECT 1 FROM main.sqlite_schema LIMIT 1");
 }
@@ -430,7 +420,7 @@ void Connection::beginRead()
 void Connection::beginWrite()
 {
     if (transaction_ != Transaction::None)
-        throw TableError("database \"" + location_ + "\": a transaction is already open");
+        throw TableError(owner_ + ": a transaction is already open");
     run("PRAGMA query_only = OFF");
     run("BEGIN IMMEDIATE");
     transaction_ = Transaction::Write;
@@ -464,16 +454,15 @@ std::optional<std::string> Connection::stepUnderSavepoint(sqlite3_stmt* insert)
     }
     if (!savepoint_) {
         std::size_t used = 0;
-        const std::string what = "database \"" + location_ + "\"";
-        savepoint_ = prepare("SAVEPOINT venqor_row", used, what);
-        release_ = prepare("RELEASE venqor_row", used, what);
-        rollback_ = prepare("ROLLBACK TO venqor_row", used, what);
+        savepoint_ = prepare("SAVEPOINT venqor_row", used, owner_);
+        release_ = prepare("RELEASE venqor_row", used, owner_);
+        rollback_ = prepare("ROLLBACK TO venqor_row", used, owner_);
     }
     const auto stepOnce = [this](const Statement& statement) {
         const int rc = sqlite3_step(statement.get());
         sqlite3_reset(statement.get());
         if (rc != SQLITE_DONE)
-            fail("database \"" + location_ + "\"");
+            fail(owner_);
     };
     stepOnce(savepoint_);
     std::optional<std::string> refusal;

@@ -44,9 +44,6 @@ struct CloseDatabase {
 };
 using Handle = std::unique_ptr<sqlite3, CloseDatabase>;
 
-// An identifier in double quotes, for SQL text.
-std::string QuoteName(std::string_view name);
-
 // The file of table `name` (Windows-1251) in a directory: NAME.DB, or the file of that
 // name in another Latin case when there is one.
 std::string TableFile(const std::string& directory, std::string_view name);
@@ -127,6 +124,7 @@ private:
     std::string qualifyCreate(std::string_view sql);
 
     std::string location_;
+    std::string owner_; // database "LOCATION", the start of the messages about it
     std::string path_;
     std::string directory_;
     bool singleFile_;

@@ -3,7 +3,8 @@
 #include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/FieldText.h"
-#include "engine/sqlite/SqliteConnection.h"
+#include "engine/FieldDefs.h"
+#include "engine/SqlIdentifier.h"
 
 namespace venqor::sqlite {
 
@@ -39,22 +40,14 @@ std::string DeclaredType(const FieldDef& field)
 std::string ColumnDefinitions(
     const std::vector<FieldDef>& fields, std::string_view primaryKey, const std::string& owner)
 {
-    if (fields.empty())
-        throw TableError(owner + ": a table needs at least one field");
-    bool keyFound = primaryKey.empty();
+    CheckFieldDefs(fields, primaryKey, owner);
     std::string columns;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j)
-            if (SameName(fields[j].name, fields[i].name))
-                throw TableError(owner + ": field \"" + fields[i].name + "\" defined twice");
-        columns += (i ? ", " : "") + QuoteName(Cp1251ToUtf8(fields[i].name)) + " " + DeclaredType(fields[i]);
-        if (!primaryKey.empty() && SameName(fields[i].name, primaryKey)) {
+        columns += (i ? ", " : "") + QuoteIdentifier(Cp1251ToUtf8(fields[i].name)) + " "
+            + DeclaredType(fields[i]);
+        if (!primaryKey.empty() && SameName(fields[i].name, primaryKey))
             columns += " PRIMARY KEY";
-            keyFound = true;
-        }
     }
-    if (!keyFound)
-        throw TableError(owner + ": no field \"" + std::string(primaryKey) + "\" for the primary key");
     return columns;
 }
 

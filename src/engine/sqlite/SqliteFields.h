@@ -21,8 +21,8 @@ using Value = std::variant<std::monostate, std::int64_t, double, std::string>;
 std::string DeclaredType(const FieldDef& field);
 
 // The column list of CREATE TABLE for the definitions, with PRIMARY KEY after the field
-// `primaryKey` (none when empty). TableError starting with `owner` for no fields, a field
-// defined twice or a primary key that is none of them.
+// `primaryKey` (none when empty). Definitions that CheckFieldDefs refuses are a TableError
+// starting with `owner`.
 std::string ColumnDefinitions(
     const std::vector<FieldDef>& fields, std::string_view primaryKey, const std::string& owner);
 

@@ -1,6 +1,7 @@
 #include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/ReplacingFile.h"
+#include "engine/SqlIdentifier.h"
 #include "engine/sqlite/SqliteFields.h"
 #include "engine/sqlite/SqliteObjects.h"
 
@@ -23,9 +24,9 @@ std::vector<std::string> indexStatements(
         std::vector<std::string> fields = index.fields;
         fields.insert(fields.end(), index.included.begin(), index.included.end());
         for (const std::string& field : fields)
-            columns += (columns.empty() ? "" : ", ") + QuoteName(Cp1251ToUtf8(field));
-        statements.push_back("CREATE INDEX " + schema + QuoteName(Cp1251ToUtf8(index.name)) + " ON " + table
-            + " (" + columns + ")");
+            columns += (columns.empty() ? "" : ", ") + QuoteIdentifier(Cp1251ToUtf8(field));
+        statements.push_back("CREATE INDEX " + schema + QuoteIdentifier(Cp1251ToUtf8(index.name)) + " ON "
+            + table + " (" + columns + ")");
     }
     return statements;
 }
@@ -180,7 +181,7 @@ public:
             if (!primaryKey.empty() || !indexes.empty())
                 exec("PRAGMA cache_size=-262144");
             exec("BEGIN");
-            const std::string table = QuoteName(Cp1251ToUtf8(name));
+            const std::string table = QuoteIdentifier(Cp1251ToUtf8(name));
             exec("CREATE TABLE " + table + " (" + columns + ")");
             prepareInsert(table);
             indexStatements_ = indexStatements(indexes, "", table);
@@ -224,8 +225,8 @@ public:
         const std::vector<IndexDef>& indexes)
         : RowLoader("table \"" + name + "\" of \"" + connection->location() + "\"", fields)
         , connection_(std::move(connection))
-        , table_("main." + QuoteName(Cp1251ToUtf8(name)))
-        , newName_(QuoteName(Cp1251ToUtf8("venqor_load_" + name)))
+        , table_("main." + QuoteIdentifier(Cp1251ToUtf8(name)))
+        , newName_(QuoteIdentifier(Cp1251ToUtf8("venqor_load_" + name)))
         , indexes_(indexes)
     {
         const std::string columns = ColumnDefinitions(fields, primaryKey, owner());

@@ -105,10 +105,13 @@ public:
     std::unique_ptr<BlockLookup> blockLookup(LookupKind kind) override
     {
         prepare();
-        std::vector<SingleLookup> lookUps { lookUpThrough(this, kind) };
-        if (auto twin = this->twin())
-            lookUps.push_back(lookUpThrough(std::move(twin), kind));
-        return MakeBlockLookup(columns_, kind, std::move(lookUps));
+        return MakeBlockLookup(
+            *this, twin(), columns_, kind, [kind](SqliteQuery& query, const LookupKey& key) -> sqlite3_stmt* {
+                query.close();
+                SetLookupParams(query, kind, key);
+                query.open();
+                return query.hasRow_ ? query.statement_.get() : nullptr;
+            });
     }
 
     int fieldIndex(std::string_view name) const override
@@ -123,17 +126,6 @@ public:
     std::int64_t fieldInt(int index) override { return columns_.integer(currentRow(), index); }
 
 private:
-    // A lookup through `query` (this query or its twin).
-    template <typename QueryPointer> static SingleLookup lookUpThrough(QueryPointer query, LookupKind kind)
-    {
-        return [query, kind](const LookupKey& key) -> sqlite3_stmt* {
-            query->close();
-            SetLookupParams(*query, kind, key);
-            query->open();
-            return query->hasRow_ ? query->statement_.get() : nullptr;
-        };
-    }
-
     // The same statement through a second connection, made once and shared by the block
     // lookups, one of which runs at a time.
     std::shared_ptr<SqliteQuery> twin()

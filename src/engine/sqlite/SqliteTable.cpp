@@ -1,6 +1,8 @@
 #include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/FieldText.h"
+#include "engine/FieldDefs.h"
+#include "engine/SqlIdentifier.h"
 #include "engine/sqlite/SqliteBlockLookup.h"
 #include "engine/sqlite/SqliteColumns.h"
 #include "engine/sqlite/SqliteFields.h"
@@ -61,12 +63,12 @@ public:
     {
         close();
         schema_ = connection_->schemaOf(name_, false);
-        qualifiedName_ = schema_ + "." + QuoteName(Cp1251ToUtf8(name_));
+        qualifiedName_ = schema_ + "." + QuoteIdentifier(Cp1251ToUtf8(name_));
         fields_.clear();
         primaryKey_.clear();
         std::vector<Columns::Column> columns;
         const Statement info
-            = prepare("PRAGMA " + schema_ + ".table_info(" + QuoteName(Cp1251ToUtf8(name_)) + ")");
+            = prepare("PRAGMA " + schema_ + ".table_info(" + QuoteIdentifier(Cp1251ToUtf8(name_)) + ")");
         while (step(info)) {
             std::string field = Utf8ToCp1251(columnText(info, 1));
             fields_.push_back(fieldOf(field, columnText(info, 2)));
@@ -94,12 +96,7 @@ public:
     void setIndexFields(std::string_view list) override
     {
         requireOpen();
-        std::vector<std::string> fields;
-        for (std::size_t start = 0; start <= list.size() && !list.empty();) {
-            const auto end = std::min(list.find(';', start), list.size());
-            fields.emplace_back(list.substr(start, end - start));
-            start = end + 1;
-        }
+        std::vector<std::string> fields = SplitFieldList(list);
         if (fields.empty()) {
             if (primaryKey_.size() != 1)
                 throw TableError(owner_ + ": no primary index on one field");
@@ -113,7 +110,7 @@ public:
         std::string sql = "SELECT * FROM " + qualifiedName_ + " WHERE ";
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const int index = columns_.indexOf(fields[i]);
-            sql += (i ? " AND " : "") + QuoteName(Cp1251ToUtf8(columns_[index].name))
+            sql += (i ? " AND " : "") + QuoteIdentifier(Cp1251ToUtf8(columns_[index].name))
                 + (columns_[index].isDate ? " = ?" : " IS ?") + std::to_string(i + 1);
         }
         lookup_ = prepare(sql);
@@ -155,10 +152,10 @@ public:
     std::unique_ptr<BlockLookup> blockLookup(LookupKind kind) override
     {
         requireOpen();
-        std::vector<SingleLookup> lookUps { lookUpThrough(this, kind) };
-        if (auto twin = this->twin())
-            lookUps.push_back(lookUpThrough(std::move(twin), kind));
-        return MakeBlockLookup(columns_, kind, std::move(lookUps));
+        return MakeBlockLookup(
+            *this, twin(), columns_, kind, [kind](SqliteTable& table, const LookupKey& key) -> sqlite3_stmt* {
+                return FindKey(table, kind, key) ? table.lookup_.get() : nullptr;
+            });
     }
 
     int fieldIndex(std::string_view name) const override
@@ -175,7 +172,8 @@ public:
     {
         close();
         const std::string columns = ColumnDefinitions(fields, primaryKey, owner_);
-        const std::string table = connection_->schemaOf(name_, true) + "." + QuoteName(Cp1251ToUtf8(name_));
+        const std::string table
+            = connection_->schemaOf(name_, true) + "." + QuoteIdentifier(Cp1251ToUtf8(name_));
         run("SAVEPOINT venqor_create");
         try {
             run("DROP TABLE IF EXISTS " + table);
@@ -192,7 +190,8 @@ public:
     {
         close();
         const std::string columns = ColumnDefinitions(fields, primaryKey, owner_);
-        const std::string table = connection_->schemaOf(name_, true) + "." + QuoteName(Cp1251ToUtf8(name_));
+        const std::string table
+            = connection_->schemaOf(name_, true) + "." + QuoteIdentifier(Cp1251ToUtf8(name_));
         // One statement: SQLite's write lock makes it once whoever else runs it at once.
         run("CREATE TABLE IF NOT EXISTS " + table + " (" + columns + ")");
     }
@@ -228,7 +227,7 @@ public:
         if (!insert_) {
             std::string names, values;
             for (std::size_t i = 0; i < fields_.size(); ++i) {
-                names += (i ? ", " : "") + QuoteName(Cp1251ToUtf8(fields_[i].name));
+                names += (i ? ", " : "") + QuoteIdentifier(Cp1251ToUtf8(fields_[i].name));
                 values += (i ? ", ?" : "?") + std::to_string(i + 1);
             }
             insert_ = prepare("INSERT INTO " + qualifiedName_ + " (" + names + ") VALUES (" + values + ")");
@@ -246,14 +245,6 @@ public:
     void cancel() override { pending_.clear(); }
 
 private:
-    // A lookup through `table` (this table or its twin) by its current index.
-    template <typename TablePointer> static SingleLookup lookUpThrough(TablePointer table, LookupKind kind)
-    {
-        return [table, kind](const LookupKey& key) -> sqlite3_stmt* {
-            return FindKey(*table, kind, key) ? table->lookup_.get() : nullptr;
-        };
-    }
-
     // The same table and index through a second connection, made once and shared by the
     // block lookups, one of which runs at a time.
     std::shared_ptr<SqliteTable> twin()
@@ -312,12 +303,13 @@ private:
             return true;
         std::vector<std::string> indexes;
         const Statement list
-            = prepare("PRAGMA " + schema_ + ".index_list(" + QuoteName(Cp1251ToUtf8(name_)) + ")");
+            = prepare("PRAGMA " + schema_ + ".index_list(" + QuoteIdentifier(Cp1251ToUtf8(name_)) + ")");
         while (step(list))
             if (sqlite3_column_int(list.get(), 4) == 0) // a partial index serves only some keys
                 indexes.emplace_back(columnText(list, 1));
         for (const auto& index : indexes) {
-            const Statement info = prepare("PRAGMA " + schema_ + ".index_info(" + QuoteName(index) + ")");
+            const Statement info
+                = prepare("PRAGMA " + schema_ + ".index_info(" + QuoteIdentifier(index) + ")");
             std::vector<std::string> indexed;
             while (step(info))
                 indexed.push_back(Utf8ToCp1251(columnText(info, 2)));

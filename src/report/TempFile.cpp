@@ -108,9 +108,14 @@ void TempFile::flush()
 
 void TempFile::open()
 {
-    std::error_code ignored;
-    const std::string dir = std::filesystem::temp_directory_path(ignored).string();
-    const std::string where = dir.empty() ? "/tmp" : dir;
+    // The system's temporary directory: TMPDIR, else the system's default.
+    std::error_code error;
+    const std::string where = std::filesystem::temp_directory_path(error).string();
+    if (error) {
+        const char* tmpdir = std::getenv("TMPDIR");
+        throw IoError("cannot create the temporary file of " + purpose_ + ": no temporary directory \""
+            + (tmpdir ? tmpdir : "") + "\": " + error.message());
+    }
     // Unlinked from the start where the file system allows it; otherwise named, and unlinked
     // at once.
     fd_ = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);

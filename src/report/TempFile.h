@@ -8,10 +8,10 @@
 namespace venqor {
 
 // A temporary file that only its owner sees: created unlinked in the system's temporary
-// directory (TMPDIR, else /tmp) on the first write that does not fit its buffer, and gone
-// with its owner. Bytes are appended through a buffer and read back at any offset, the
-// buffered ones too. Failures throw IoError naming the file's purpose (`purpose`, e.g. "the
-// report's lines").
+// directory (TMPDIR, else the system's default) on the first write that does not fit its
+// buffer, and gone with its owner. Bytes are appended through a buffer and read back at any
+// offset, the buffered ones too. Failures throw IoError naming the file's purpose
+// (`purpose`, e.g. "the report's lines").
 class TempFile {
 public:
     // Bytes kept in memory before they go to the file.

@@ -1,5 +1,5 @@
-// The desktop program's costs beside the core's: showing a report of 100,000 lines in the
-// viewer (against the bare text without colours), and a name check run from the main
+// The desktop program's costs beside the core's: opening the viewer on a report of 300,000
+// lines (the count is the benchmark's argument), and a name check run from the main
 // window's button (with its progress bar, record counter and event processing) against
 // the same run through the core with a silent host, as venqor-cli runs it.
 //
@@ -10,7 +10,7 @@
 #include "base/CodePage.h"
 #include "commands/CommandList.h"
 #include "gui/GuiText.h"
-#include "gui/ReportView.h"
+#include "gui/Ureport.h"
 #include "gui/uVenqor.h"
 #include "report/ReportDocument.h"
 
@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
@@ -30,71 +29,51 @@ namespace {
 
 using namespace venqor;
 
-constexpr int ReportLines = 100000;
 constexpr int CheckRecords = 200000;
 
-// A report like a name check's: a third of the lines blue errors, a third marked with a
-// red stretch, the rest plain.
-const ReportDocument& longReport()
+// Fills a report like a name check's: a third of the lines blue errors, a third marked with
+// a red stretch, the rest plain.
+void fillReport(ReportDocument& r, std::int64_t lines)
 {
-    static const ReportDocument report = [] {
-        ReportDocument r;
-        const std::string name = Utf8ToCp1251("КУЗНЕЦОВА МАРИЯ ИВАНОВНА");
-        for (int i = 0; i < ReportLines; ++i) {
-            const std::string number = std::to_string(i);
-            switch (i % 3) {
-            case 0:
-                r.SetColor(ReportColor::Blue);
-                r.AppendLine(Utf8ToCp1251("    ") + number
-                    + Utf8ToCp1251(" E: Расхождения в ФИО у стр.№ 345-678-912 26"));
-                break;
-            case 1:
-                r.SetColor(ReportColor::WindowText);
-                r.AppendLine(Utf8ToCp1251("   -  Числится ") + name.substr(0, 16));
-                r.SetColor(ReportColor::Red);
-                r.InsertText(name.substr(16, 2));
-                r.SetColor(ReportColor::WindowText);
-                r.InsertText(name.substr(18));
-                break;
-            default:
-                r.SetColor(ReportColor::WindowText);
-                r.AppendLine(Utf8ToCp1251("   -  Указано  ") + name);
-            }
+    const std::string name = Utf8ToCp1251("КУЗНЕЦОВА МАРИЯ ИВАНОВНА");
+    for (std::int64_t i = 0; i < lines; ++i) {
+        const std::string number = std::to_string(i);
+        switch (i % 3) {
+        case 0:
+            r.SetColor(ReportColor::Blue);
+            r.AppendLine(
+                Utf8ToCp1251("    ") + number + Utf8ToCp1251(" E: Расхождения в ФИО у стр.№ 345-678-912 26"));
+            break;
+        case 1:
+            r.SetColor(ReportColor::WindowText);
+            r.AppendLine(Utf8ToCp1251("   -  Числится ") + name.substr(0, 16));
+            r.SetColor(ReportColor::Red);
+            r.InsertText(name.substr(16, 2));
+            r.SetColor(ReportColor::WindowText);
+            r.InsertText(name.substr(18));
+            break;
+        default:
+            r.SetColor(ReportColor::WindowText);
+            r.AppendLine(Utf8ToCp1251("   -  Указано  ") + name);
         }
-        return r;
-    }();
-    return report;
-}
-
-void BM_ShowReport(benchmark::State& state)
-{
-    QPlainTextEdit view;
-    view.setFont(gui::ReportFont());
-    view.resize(800, 600);
-    view.show();
-    for (auto _ : state) {
-        gui::ShowDocument(view, longReport());
-        QApplication::processEvents(); // lay out and paint the first screen
     }
-    state.counters["lines"] = view.document()->blockCount();
 }
-BENCHMARK(BM_ShowReport)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_ShowPlainText(benchmark::State& state)
+// The viewer opened on a report until its first screen is painted.
+void BM_OpenReportViewer(benchmark::State& state)
 {
-    QString text;
-    for (const std::string& line : longReport().PlainLines())
-        text += gui::FromCp1251(line) + QLatin1Char('\n');
-    QPlainTextEdit view;
-    view.setFont(gui::ReportFont());
-    view.resize(800, 600);
-    view.show();
+    gui::TfrmReport viewer;
+    fillReport(viewer.Report(), state.range(0));
+    viewer.resize(800, 600);
     for (auto _ : state) {
-        view.setPlainText(text);
+        viewer.Report().InsertText(""); // a new version, which the viewer shows afresh
+        viewer.show();
         QApplication::processEvents();
+        viewer.hide();
     }
+    state.counters["lines"] = double(viewer.Report().LineCount());
 }
-BENCHMARK(BM_ShowPlainText)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenReportViewer)->Arg(300000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A program directory with EDV4.SCH, the register and data.txt from make_check_data.
 const test::TempDir& checkData()

@@ -123,6 +123,19 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
                 h.dir.write("cut/NUMS.DB", whole.substr(0, whole.size() / 2));
             },
             { "HOME/data.txt", "--register", "HOME/cut" }, 3, "Реестр NUMS недоступен" },
+        // The register opens, but its table's pages are damaged: work not done from the
+        // first lookup on, as with a lost server.
+        { "register with damaged pages",
+            [](const Home& h) {
+                fs::create_directory(h.dir.path() / "damaged");
+                std::string bytes = test::readFile(h.dir.file("reg/NUMS.DB"));
+                const std::size_t pageSize
+                    = static_cast<unsigned char>(bytes[16]) * 256u + static_cast<unsigned char>(bytes[17]);
+                ASSERT_GT(bytes.size(), pageSize);
+                std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(pageSize), bytes.end(), '\xFF');
+                h.dir.write("damaged/NUMS.DB", bytes);
+            },
+            { "HOME/data.txt", "--register", "HOME/damaged" }, 3, "Реестр NUMS недоступен со строки 3" },
         { "unreachable database server", {},
             { "HOME/data.txt", "--register", "postgresql://127.0.0.1:1/venqor?connect_timeout=2" }, 3,
             "Реестр NUMS недоступен" },

@@ -2,12 +2,13 @@
 
 #include "base/CodePage.h"
 #include "base/Errors.h"
+#include "gui/GuiText.h"
 #include "gui/Ureport.h"
 
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QSpinBox>
@@ -90,7 +91,7 @@ TEST(ReportViewer, LinesPerPageKeepTheirLastGoodValueAndTheFontBoxChangesTheView
     EXPECT_FALSE(v.edit("edtFirstPage").isEnabled());
     EXPECT_FALSE(v.edit("edtLastPage").isEnabled());
 
-    QPlainTextEdit& view = ReportViewOf(v.viewer);
+    QListView& view = ReportViewOf(v.viewer);
     EXPECT_EQ(view.font().pixelSize(), 13);
     auto& spin = control<QSpinBox>(v.viewer, "RxSpinEdit1");
     EXPECT_EQ(spin.value(), 8);
@@ -109,8 +110,19 @@ TEST(ReportViewer, ShowsTheReportWithItsColours)
     ASSERT_EQ(lines[2].size(), 2);
     EXPECT_EQ(lines[2][1].text, QStringLiteral(" ОШИБКА"));
     EXPECT_EQ(lines[2][1].color, QColor(255, 0, 0));
-    EXPECT_TRUE(ReportViewOf(v.viewer).isReadOnly());
-    EXPECT_EQ(ReportViewOf(v.viewer).lineWrapMode(), QPlainTextEdit::NoWrap);
+
+    // The rows are the document's lines, read from it.
+    const QListView& view = ReportViewOf(v.viewer);
+    EXPECT_FALSE(view.accessibleName().isEmpty());
+    const ReportDocument& report = v.viewer.Report();
+    ASSERT_EQ(view.model()->rowCount(), int(report.LineCount()));
+    for (int row = 0; row < view.model()->rowCount(); ++row)
+        EXPECT_EQ(view.model()->index(row, 0).data(), gui::FromCp1251(report.LineText(row))) << row;
+    EXPECT_EQ(view.model()->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
+
+    // A report cleared under the view (until it is shown again) leaves its rows empty.
+    v.viewer.Report().Clear();
+    EXPECT_EQ(view.model()->index(2, 0).data(), QString());
 }
 
 TEST(ReportViewer, PrintsPagedToThePrinterPortAfterTheQuestion)
@@ -207,10 +219,15 @@ TEST(ReportViewer, SavesAsPdfWithItsColoursReplacingAnEarlierFile)
 {
     TempDir dir;
     Viewer v(3);
+    // A line wider than the paper wraps instead of running off it.
+    std::string wide;
+    for (int word = 1; word <= 40; ++word)
+        wide += Utf8ToCp1251("слово") + std::to_string(word) + " ";
+    v.viewer.Report().AppendLine(wide);
     const QString pdf = QString::fromStdString(dir.write("report.pdf", "an earlier file"));
     v.viewer.SaveReportPdf(pdf);
     const QString text = pdfText(pdf);
-    for (const char* line : { "Строка 1", "Строка 2", "Строка 3 ОШИБКА" })
+    for (const char* line : { "Строка 1", "Строка 2", "Строка 3 ОШИБКА", "слово1 ", "слово40" })
         EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << " in\n" << text.toStdString();
     EXPECT_GT(pixelsNear(pdf, QColor(0, 0, 255)), 10);
     EXPECT_GT(pixelsNear(pdf, QColor(255, 0, 0)), 10);
@@ -242,7 +259,7 @@ TEST(ReportViewer, CtrlFFindsTextAndF3FindsTheNextOne)
     v.viewer.show();
     v.viewer.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&v.viewer));
-    QPlainTextEdit& view = ReportViewOf(v.viewer);
+    QListView& view = ReportViewOf(v.viewer);
     // A key pressed in the view of the active viewer (the find box took the focus away).
     const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         v.viewer.activateWindow();
@@ -252,18 +269,18 @@ TEST(ReportViewer, CtrlFFindsTextAndF3FindsTheNextOne)
 
     v.answers.find = QStringLiteral("Строка 2");
     press(Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(view.textCursor().selectedText(), QStringLiteral("Строка 2"));
-    EXPECT_EQ(view.textCursor().blockNumber(), 1);
+    EXPECT_EQ(view.currentIndex().data(), QStringLiteral("Строка 2"));
+    EXPECT_TRUE(view.selectionModel()->isSelected(view.currentIndex()));
     press(Qt::Key_F3);
-    EXPECT_EQ(view.textCursor().blockNumber(), 19); // "Строка 20"
-    press(Qt::Key_F3);                              // from the end, wraps to the start
-    EXPECT_EQ(view.textCursor().blockNumber(), 1);
+    EXPECT_EQ(view.currentIndex().row(), 19); // "Строка 20"
+    press(Qt::Key_F3);                        // from the end, wraps to the start
+    EXPECT_EQ(view.currentIndex().row(), 1);
 
     v.answers.find = QStringLiteral("нет такого");
     press(Qt::Key_F, Qt::ControlModifier);
     ASSERT_EQ(v.answers.messages.size(), 1);
     EXPECT_TRUE(v.answers.messages[0].contains(QStringLiteral("не найден")));
-    EXPECT_EQ(view.textCursor().blockNumber(), 1);
+    EXPECT_EQ(view.currentIndex().row(), 1);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "gui_support.h"
 
+#include "gui/GuiText.h"
+#include "gui/ReportView.h"
 #include "support/RecordLines.h"
 #include "support/TestRegister.h"
 
@@ -8,9 +10,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QListView>
 #include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 
 #include <filesystem>
 
@@ -129,28 +130,34 @@ std::string ProgramDirFixture::dataFile(const std::vector<std::string>& lines, s
     return dir.write(name, data);
 }
 
-std::vector<std::vector<ViewRun>> ViewLines(const QPlainTextEdit& view)
+std::vector<std::vector<ViewRun>> ViewLines(const QListView& view)
 {
+    const auto& model = dynamic_cast<const gui::ReportModel&>(*view.model());
     std::vector<std::vector<ViewRun>> lines;
-    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+    for (int row = 0; row < model.rowCount(); ++row) {
         std::vector<ViewRun>& runs = lines.emplace_back();
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            const QColor color
-                = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color() : QColor();
-            const bool bold = format.fontWeight() == QFont::Bold;
-            if (!runs.empty() && runs.back().color == color && runs.back().bold == bold)
-                runs.back().text += it.fragment().text();
+        for (const ReportRun& run : model.Line(row).runs) {
+            const QColor color = gui::ViewColor(run.color);
+            if (!runs.empty() && runs.back().color == color && runs.back().bold == run.bold)
+                runs.back().text += gui::FromCp1251(run.text);
             else
-                runs.push_back({ it.fragment().text(), color, bold });
+                runs.push_back({ gui::FromCp1251(run.text), color, run.bold });
         }
     }
     return lines;
 }
 
-QPlainTextEdit& ReportViewOf(QWidget& viewer)
+QString ViewText(const QListView& view)
 {
-    return *viewer.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    QStringList lines;
+    for (int row = 0; row < view.model()->rowCount(); ++row)
+        lines.append(view.model()->index(row, 0).data().toString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+QListView& ReportViewOf(QWidget& viewer)
+{
+    return *viewer.findChild<QListView*>(QStringLiteral("Memo1"));
 }
 
 } // namespace venqor::test

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-class QPlainTextEdit;
+class QListView;
 
 namespace venqor::test {
 
@@ -84,10 +84,12 @@ struct ViewRun {
     bool bold = false;
 };
 
-// The lines of a view as runs of equal attributes.
-std::vector<std::vector<ViewRun>> ViewLines(const QPlainTextEdit& view);
+// The lines of a report view as runs of equal attributes.
+std::vector<std::vector<ViewRun>> ViewLines(const QListView& view);
+// The text of a report view, its lines joined by line feeds.
+QString ViewText(const QListView& view);
 
-QPlainTextEdit& ReportViewOf(QWidget& viewer);
+QListView& ReportViewOf(QWidget& viewer);
 
 // The control of a window by its object name, as the design names it; std::runtime_error
 // when the window has no such control of that type.

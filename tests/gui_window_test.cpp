@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -130,7 +129,7 @@ TEST(MainWindow, EachErrorBoxSilencesItsOwnKindOfFinding)
         EXPECT_EQ(box.text(), QString::fromUtf8(c.caption));
         box.setChecked(true);
         QString report;
-        answers.whileReportShown = [&] { report = ReportViewOf(main.window.frmReport()).toPlainText(); };
+        answers.whileReportShown = [&] { report = ViewText(ReportViewOf(main.window.frmReport())); };
         main.check(program.dataFile({ RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-16"),
             RecordLine(num(345678912), "Петров", "Пётр", "Петрович", "1960-01-01") }));
         EXPECT_EQ(report.contains(QStringLiteral("Расхождение в д/р")), c.birthLine) << report.toStdString();
@@ -191,7 +190,7 @@ TEST(MainWindow, TheViewerSavesTheFindingsAsATable)
     const std::string table = program.dir.file("findings.csv");
     QStringList shown;
     answers.whileReportShown = [&] {
-        shown = ReportViewOf(main.window.frmReport()).toPlainText().split(QLatin1Char('\n'));
+        shown = ViewText(ReportViewOf(main.window.frmReport())).split(QLatin1Char('\n'));
         answers.saveAs = QString::fromStdString(table);
         answers.saveFilter = QStringLiteral("Таблица находок (*.csv)");
         QTest::mouseClick(&control<QToolButton>(main.window.frmReport(), "sbtnSave"), Qt::LeftButton);
@@ -227,7 +226,7 @@ TEST(MainWindow, TheViewerShowsTheReportOfTheLastCommandEvenWhenItFailed)
     EXPECT_TRUE(answers.messages.last().contains(QStringLiteral("NOSUCH")))
         << answers.messages.last().toStdString();
     QString shown;
-    answers.whileReportShown = [&] { shown = ReportViewOf(main.window.frmReport()).toPlainText(); };
+    answers.whileReportShown = [&] { shown = ViewText(ReportViewOf(main.window.frmReport())); };
     QTest::mouseClick(&control<QPushButton>(main.window, "btnReport"), Qt::LeftButton);
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Преобразование текстового файла"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("Проверка реестра"))) << shown.toStdString();

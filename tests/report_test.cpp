@@ -20,6 +20,7 @@ void PrintTo(const ReportRun& run, std::ostream* os)
 namespace {
 
 using Runs = std::vector<ReportRun>;
+using test::FileSizeLimit;
 
 ReportRun plain(std::string text, std::uint16_t font = 0)
 {
@@ -178,6 +179,106 @@ TEST(ReportDocument, FontTableAndPlainLines)
     EXPECT_TRUE(doc.PlainLines().empty());
 }
 
+// Line i of a long report: a run in one of the combinations of colour, bold and font, then
+// a red one.
+ReportLine longReportLine(const std::string& name, int i)
+{
+    const ReportColor color = i % 2 ? ReportColor::Blue : ReportColor::WindowText;
+    return { { { name + " line " + std::to_string(i), color, i % 3 == 1, std::uint16_t(i % 4 >= 2) },
+        { " tail", ReportColor::Red, i % 5 == 0, 0 } } };
+}
+
+// Writes a line as a command does: its first run appended, the others inserted after it.
+void writeLine(ReportDocument& doc, const ReportLine& line)
+{
+    for (std::size_t i = 0; i < line.runs.size(); ++i) {
+        const ReportRun& run = line.runs[i];
+        doc.SetColor(run.color);
+        doc.SetBold(run.bold);
+        doc.SetFont(run.font ? "Arial" : ReportDocument::DefaultFont);
+        if (i == 0)
+            doc.AppendLine(run.text);
+        else
+            doc.InsertText(run.text);
+    }
+}
+
+Finding longReportFinding(int i)
+{
+    return { i, "not-found", std::to_string(i), "", std::string(i % 7, 'g'),
+        "\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED" };
+}
+
+TEST(ReportDocument, ReadsBackLinesAndFindingsPastItsMemoryBuffer)
+{
+    // Two documents at once, each written well past the buffer of its temporary files, so
+    // that many lines are continued after their predecessor went to the file.
+    const int count = int(3 * TempFile::BufferSize / 20);
+    ReportDocument a;
+    ReportDocument b;
+    std::vector<ReportLine> expectedA;
+    std::vector<ReportLine> expectedB;
+    std::vector<Finding> expectedFindings;
+    for (int i = 0; i < count; ++i) {
+        writeLine(a, expectedA.emplace_back(longReportLine("a", i)));
+        writeLine(b, expectedB.emplace_back(longReportLine("b", i)));
+        a.AddFinding(expectedFindings.emplace_back(longReportFinding(i)));
+    }
+    // The last line continued and split.
+    a.InsertText(" more\r\nnext");
+    expectedA.back().runs.back().text += " more";
+    expectedA.push_back({ { { "next", ReportColor::Red, expectedA.back().runs.back().bold, 0 } } });
+
+    EXPECT_EQ(a.lines(), expectedA);
+    EXPECT_EQ(b.lines(), expectedB);
+    EXPECT_EQ(a.findings(), expectedFindings);
+    EXPECT_TRUE(b.findings().empty());
+    for (const std::size_t i :
+        { std::size_t(0), std::size_t(count / 2), std::size_t(count - 1), std::size_t(count) })
+        EXPECT_EQ(a.Line(i), expectedA[i]) << "line " << i;
+    ReportDocument::LineReader reader = a.ReadLines(count - 1);
+    ReportLine line;
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line, expectedA[count - 1]);
+    ASSERT_TRUE(reader.next(line));
+    EXPECT_EQ(line, expectedA[count]);
+    EXPECT_FALSE(reader.next(line));
+    EXPECT_EQ(a.LongestLine(), expectedA[count - 1].text().size());
+
+    // Cleared and written again: only the new lines.
+    a.Clear();
+    EXPECT_EQ(a.LineCount(), 0u);
+    writeLine(a, longReportLine("c", 1));
+    writeLine(a, longReportLine("c", 2));
+    EXPECT_EQ(a.lines(), (std::vector<ReportLine> { longReportLine("c", 1), longReportLine("c", 2) }));
+    EXPECT_TRUE(a.findings().empty());
+    EXPECT_EQ(b.lines(), expectedB);
+}
+
+TEST(ReportDocument, AFullDiskWhileWritingFailsNamingTheTemporaryFile)
+{
+    const struct {
+        const char* name;
+        std::function<void(ReportDocument&, int)> write;
+    } cases[] = {
+        { "the report's lines", [](ReportDocument& d, int i) { writeLine(d, longReportLine("x", i)); } },
+        { "the report's findings", [](ReportDocument& d, int i) { d.AddFinding(longReportFinding(i)); } },
+    };
+    for (const auto& c : cases) {
+        ReportDocument doc;
+        const FileSizeLimit limit(TempFile::BufferSize);
+        try {
+            for (int i = 0; i < int(TempFile::BufferSize); ++i)
+                c.write(doc, i);
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const IoError& e) {
+            EXPECT_NE(
+                std::string(e.what()).find(std::string("temporary file of ") + c.name), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 // A report holding what the saved text must keep byte for byte: runs of several colours
 // on one line, empty lines, Windows-1251 letters, a page-break mark and a long line.
 ReportDocument sampleReport()
@@ -223,8 +324,6 @@ TEST(ReportText, ReplacesAnExistingFileWhole)
     EXPECT_EQ(test::readFile(path), "short\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no file left behind";
 }
-
-using test::FileSizeLimit;
 
 TEST(ReportText, AFailedSaveLeavesTheEarlierFileAsItWas)
 {

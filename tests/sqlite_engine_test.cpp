@@ -1,5 +1,7 @@
 #include "base/Errors.h"
 #include "engine/TableEngine.h"
+#include "register/DemoRegister.h"
+#include "register/Register.h"
 #include "support/SqliteQuery.h"
 #include "support/TempDir.h"
 
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 // How the SQLite engine maps a directory of NAME.DB files, or one file, onto tables and
 // statements.
@@ -246,6 +249,36 @@ TEST(SqliteEngine, LoadIntoAMissingDirectoryMakesIt)
     EXPECT_FALSE(std::filesystem::exists(location));
     loadNumbers(*db, 1, 2, true);
     EXPECT_EQ(single(*OpenDatabase(location), "SELECT count(*) FROM T"), 2);
+}
+
+// A register file that another program overwrites in place during a run (cut to nothing,
+// then written again, as cp does) reads as a damaged file, never through a memory map that
+// would end the program with SIGBUS: the lookups fail as with a lost server, and the register
+// says why.
+TEST(SqliteEngine, ARegisterOverwrittenInPlaceDuringARunIsLostNotACrash)
+{
+    constexpr std::uint64_t Seed = 7;
+    constexpr std::int64_t Rows = 20000;
+    TempDir dir;
+    WriteDemoRegister(dir.file("reg"), Rows, Seed);
+    Register reg;
+    reg.OpenRegister({ dir.file("reg"), false, "", "" }, LookupKind::ByNumber);
+    ASSERT_TRUE(reg.available()) << reg.unavailableReason();
+    EXPECT_TRUE(reg.FindByStrNum(DemoPersonAt(Seed, 0).num));
+    {
+        std::ofstream overwritten(dir.file("reg/NUMS.DB"), std::ios::binary | std::ios::trunc);
+        overwritten << std::string(4096, 'x');
+    }
+    int failed = 0;
+    for (std::int64_t i = 1; i < Rows; i += 97) {
+        try {
+            reg.FindByStrNum(DemoPersonAt(Seed, i).num);
+        } catch (const TableError&) {
+            ++failed;
+        }
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_NE(reg.lossReason(), "");
 }
 
 } // namespace

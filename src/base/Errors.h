@@ -23,8 +23,8 @@ public:
     using Error::Error;
 };
 
-// The database server ended the session or stopped answering: nothing more goes through
-// that connection.
+// Nothing more can be read through a connection to a database: its server ended the
+// session or stopped answering, or its file is damaged or can no longer be read.
 class ConnectionLost : public TableError {
 public:
     using TableError::TableError;

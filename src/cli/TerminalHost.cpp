@@ -71,7 +71,8 @@ void TerminalHost::ProgressEnd()
 void PrintReport(const ReportDocument& report, std::ostream& out, bool colour)
 {
     std::string line;
-    for (const ReportLine& l : report.lines()) {
+    ReportDocument::LineReader lines = report.ReadLines();
+    for (ReportLine l; lines.next(l);) {
         line.clear();
         for (const ReportRun& run : l.runs) {
             const char* escape = nullptr;

@@ -16,7 +16,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QListView>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QShortcut>
@@ -71,14 +71,21 @@ TfrmReport::TfrmReport(QWidget* parent)
 
 void TfrmReport::buildControls()
 {
-    Memo1 = new QPlainTextEdit(this);
+    // The lines are read from the report as they come into sight: a report of any length
+    // opens at once.
+    lines_ = new ReportModel(report_, this);
+    Memo1 = new QListView(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setAccessibleName(QStringLiteral("Текст отчета"));
+    Memo1->setUniformItemSizes(true);
+    Memo1->setItemDelegate(new ReportLineDelegate(Memo1));
+    Memo1->setModel(lines_);
+    Memo1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Memo1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Memo1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setFont(ReportFont());
-    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
     sbtnPrint = toolButton(
         this, "sbtnPrint", QStyle::SP_DriveFDIcon, QStringLiteral("Вывод текста на матричный принтер"));
@@ -168,7 +175,7 @@ void TfrmReport::ShowNewReport()
 void TfrmReport::showEvent(QShowEvent* event)
 {
     if (shownVersion_ != report_.version()) {
-        ShowDocument(*Memo1, report_);
+        lines_->Refresh();
         shownVersion_ = report_.version();
     }
     QDialog::showEvent(event);
@@ -184,8 +191,18 @@ void TfrmReport::btnPrintClick()
         options.formFeed = cbxFormFeed->isChecked();
         options.SetPages(
             chkAllPages->isChecked(), ToCp1251(edtFirstPage->text()), ToCp1251(edtLastPage->text()));
-        if (mayWrite(printerPort_))
-            PrintToDevice(report_.PlainLines(), printerPort_, options);
+        if (!mayWrite(printerPort_))
+            return;
+        ReportDocument::LineReader lines = report_.ReadLines();
+        ReportLine line;
+        PrintToDevice(
+            [&](std::string& text) {
+                if (!lines.next(line))
+                    return false;
+                text = line.text();
+                return true;
+            },
+            printerPort_, options);
     });
 }
 
@@ -202,8 +219,7 @@ void TfrmReport::btnPrintRTFClick()
     }
     QPrinter printer(defaultPrinter, QPrinter::HighResolution);
     printer.setDocName(QString());
-    PrintView(*Memo1, printer);
-    if (printer.printerState() == QPrinter::Error)
+    if (!PrintReport(report_, Memo1->font(), Memo1->logicalDpiY(), printer))
         Inform(this,
             QStringLiteral("Не удалось распечатать отчет на принтере %1").arg(defaultPrinter.printerName()));
 }
@@ -252,8 +268,7 @@ void TfrmReport::SaveReportPdf(const QString& fileName)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(FromPath(file.path()));
     printer.setDocName(QString());
-    PrintView(*Memo1, printer);
-    if (printer.printerState() == QPrinter::Error)
+    if (!PrintReport(report_, Memo1->font(), Memo1->logicalDpiY(), printer))
         throw IoError("cannot write \"" + file.target().string() + "\"");
     file.commit();
 }
@@ -282,6 +297,7 @@ void TfrmReport::RxSpinEdit1Change()
     QFont font = Memo1->font();
     font.setPointSize(RxSpinEdit1->value());
     Memo1->setFont(font);
+    Memo1->doItemsLayout(); // the rows take the new font's height
 }
 
 void TfrmReport::FindText()
@@ -289,18 +305,22 @@ void TfrmReport::FindText()
     if (lastSearch_.isEmpty()) {
         bool ok = false;
         lastSearch_ = QInputDialog::getText(this, QStringLiteral("Поиск"), QStringLiteral("Найти в отчете:"),
-            QLineEdit::Normal, Memo1->textCursor().selectedText(), &ok);
+            QLineEdit::Normal, lastFound_, &ok);
         if (!ok || lastSearch_.isEmpty())
             return;
     }
-    if (Memo1->find(lastSearch_))
-        return;
-    const QTextCursor was = Memo1->textCursor();
-    Memo1->moveCursor(QTextCursor::Start);
-    if (!Memo1->find(lastSearch_)) {
-        Memo1->setTextCursor(was);
+    // From the line after the current one (the first line when there is none), round to it.
+    const QModelIndex current = Memo1->currentIndex();
+    const std::size_t from = current.isValid() ? static_cast<std::size_t>(current.row()) + 1 : 0;
+    const std::optional<std::size_t> found = FindLine(report_, lastSearch_, from);
+    if (!found) {
         Inform(this, QStringLiteral("Текст \"%1\" не найден").arg(lastSearch_));
+        return;
     }
+    lastFound_ = lastSearch_;
+    const QModelIndex row = lines_->index(static_cast<int>(*found));
+    Memo1->setCurrentIndex(row);
+    Memo1->scrollTo(row, QAbstractItemView::PositionAtCenter);
 }
 
 } // namespace venqor::gui

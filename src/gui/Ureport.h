@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/ReportView.h"
 #include "report/ReportDocument.h"
 
 #include <QDialog>
@@ -12,7 +13,7 @@
 
 class QCheckBox;
 class QLineEdit;
-class QPlainTextEdit;
+class QListView;
 class QSpinBox;
 class QToolButton;
 
@@ -52,7 +53,7 @@ public:
     void RxSpinEdit1Change();
     void FindText();
 
-    // Prints the view with its formatting into a PDF file, which replaces an existing file
+    // Prints the report with its formatting into a PDF file, which replaces an existing file
     // of that name only when complete. Throws IoError.
     void SaveReportPdf(const QString& fileName);
 
@@ -72,8 +73,10 @@ private:
     QString ReportFileName_;
     std::uint64_t shownVersion_ = 0; // the version of the report the view shows
     QString lastSearch_;
+    QString lastFound_; // proposed in the find box, as the view's selection was
 
-    QPlainTextEdit* Memo1;
+    ReportModel* lines_;
+    QListView* Memo1;
     QToolButton* sbtnPrint;
     QToolButton* btnPrintRTF;
     QToolButton* sbtnSave;

@@ -51,7 +51,8 @@ void writeCsv(const ReportDocument& report, OutTextFile& out)
     }
     out.Write(line);
     out.WriteLineEnd();
-    for (const Finding& finding : report.findings()) {
+    ReportDocument::FindingReader findings = report.ReadFindings();
+    for (Finding finding; findings.next(finding);) {
         line.clear();
         const auto row = values(report, finding);
         for (std::size_t i = 0; i < row.size(); ++i) {
@@ -66,7 +67,8 @@ void writeCsv(const ReportDocument& report, OutTextFile& out)
 void writeJsonLines(const ReportDocument& report, OutTextFile& out)
 {
     std::string line;
-    for (const Finding& finding : report.findings()) {
+    ReportDocument::FindingReader findings = report.ReadFindings();
+    for (Finding finding; findings.next(finding);) {
         line.assign("{");
         const auto row = values(report, finding);
         for (std::size_t i = 0; i < row.size(); ++i) {

@@ -127,26 +127,38 @@ long long CountPages(const ReportLineSource& next, int NlinesMax)
     return paging.Page();
 }
 
+namespace {
+
+ReportLineSource linesOf(const std::vector<std::string>& lines)
+{
+    return [&lines, line = lines.begin()](std::string& text) mutable {
+        if (line == lines.end())
+            return false;
+        text = *line++;
+        return true;
+    };
+}
+
+} // namespace
+
 void PrintToDevice(
     const std::vector<std::string>& lines, OutTextFile& device, const DevicePrintOptions& options)
 {
-    auto line = lines.begin();
-    PrintToDevice(
-        [&](std::string& text) {
-            if (line == lines.end())
-                return false;
-            text = *line++;
-            return true;
-        },
-        device, options);
+    PrintToDevice(linesOf(lines), device, options);
+}
+
+void PrintToDevice(
+    const ReportLineSource& next, const std::string& deviceName, const DevicePrintOptions& options)
+{
+    OutTextFile device(deviceName);
+    PrintToDevice(next, device, options);
+    device.Commit();
 }
 
 void PrintToDevice(
     const std::vector<std::string>& lines, const std::string& deviceName, const DevicePrintOptions& options)
 {
-    OutTextFile device(deviceName);
-    PrintToDevice(lines, device, options);
-    device.Commit();
+    PrintToDevice(linesOf(lines), deviceName, options);
 }
 
 } // namespace venqor

@@ -52,6 +52,8 @@ void PrintToDevice(
 // The same to a device or file by name: a device is written directly, a file replaced only by
 // the whole print (see OutTextFile).
 void PrintToDevice(
+    const ReportLineSource& next, const std::string& deviceName, const DevicePrintOptions& options);
+void PrintToDevice(
     const std::vector<std::string>& lines, const std::string& deviceName, const DevicePrintOptions& options);
 
 } // namespace venqor

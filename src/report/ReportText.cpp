@@ -7,7 +7,8 @@ namespace venqor {
 void SaveReportText(const ReportDocument& report, const std::string& path)
 {
     OutTextFile file(path);
-    for (const ReportLine& line : report.lines()) {
+    ReportDocument::LineReader lines = report.ReadLines();
+    for (ReportLine line; lines.next(line);) {
         for (const ReportRun& run : line.runs)
             file.Write(run.text);
         file.WriteLineEnd();

@@ -14,10 +14,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Page cache of each database file (in KiB when negative) and the part of it read
-// through mmap: a register of a million rows fits in both.
+// Page cache of each database file (in KiB when negative): a register of a million rows
+// fits. The files are read with read(), never through a memory map: a register file that
+// another program overwrites in place during a run then gives a read error, not a SIGBUS.
 constexpr const char* cacheSizePragma = "cache_size = -65536";
-constexpr const char* mmapSizePragma = "mmap_size = 1073741824";
 constexpr int BusyTimeoutMs = 30000;
 
 bool isIdentifierChar(char c)
@@ -161,7 +161,6 @@ Connection::Connection(std::string location, std::string path, bool singleFile)
             != SQLITE_OK)
             fail(owner_);
         run((std::string("PRAGMA ") + cacheSizePragma).c_str());
-        run((std::string("PRAGMA ") + mmapSizePragma).c_str());
     }
 }
 
@@ -218,7 +217,16 @@ std::string Connection::lastError() const
 
 void Connection::fail(const std::string& what) const
 {
-    throw TableError(what + ": " + lastError());
+    // A file that is damaged, no longer a database, or cannot be read any more gives no
+    // answer to anything after: the connection is as good as lost.
+    switch (sqlite3_errcode(db_.get())) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_IOERR:
+        throw ConnectionLost(what + ": " + lastError());
+    default:
+        throw TableError(what + ": " + lastError());
+    }
 }
 
 void Connection::run(const char* sql)
@@ -289,7 +297,6 @@ void Connection::attachNow(std::string_view name, const std::string& path)
         throw TableError(table + ", file \"" + path + "\": " + message);
     }
     run(("PRAGMA " + schema + "." + cacheSizePragma).c_str());
-    run(("PRAGMA " + schema + "." + mmapSizePragma).c_str());
     attached_.emplace_back(name);
 }
 

@@ -106,7 +106,8 @@ public:
 
     // SQLite's message for the last failure, in Windows-1251.
     std::string lastError() const;
-    // TableError with `what`, the location and SQLite's message.
+    // TableError with `what`, the location and SQLite's message; ConnectionLost when the
+    // file is damaged or cannot be read.
     [[noreturn]] void fail(const std::string& what) const;
 
 private:

@@ -169,14 +169,14 @@ TEST(NumberAssignment, EveryNumberedLineIsAFindingOfItsKind)
     run.run(
         { record("112-233-445 00"), record("123-456-789 64"), record(""), record("11223344595", "ПЕТРОВ") });
     test::ExpectFindingsAreTheNumberedLines(run);
-    const std::vector<std::tuple<std::int64_t, std::string_view, std::string>> expected = {
-        { 1, FindingKinds::ChecksumError, "112-233-445 00" },
-        { 1, FindingKinds::TwinFound, "112-233-445   " },
-        { 1, FindingKinds::NumberFound, Ivanov },
-        { 2, FindingKinds::TwinFound, "123-456-789 64" },
-        { 3, FindingKinds::NumberFound, Ivanov },
+    const std::vector<std::tuple<std::int64_t, std::string, std::string>> expected = {
+        { 1, std::string(FindingKinds::ChecksumError), "112-233-445 00" },
+        { 1, std::string(FindingKinds::TwinFound), "112-233-445   " },
+        { 1, std::string(FindingKinds::NumberFound), Ivanov },
+        { 2, std::string(FindingKinds::TwinFound), "123-456-789 64" },
+        { 3, std::string(FindingKinds::NumberFound), Ivanov },
     };
-    std::vector<std::tuple<std::int64_t, std::string_view, std::string>> found;
+    std::vector<std::tuple<std::int64_t, std::string, std::string>> found;
     for (const Finding& f : run.host.report.findings())
         found.emplace_back(f.line, f.kind, Cp1251ToUtf8(f.number));
     EXPECT_EQ(found, expected);

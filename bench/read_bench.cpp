@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <unistd.h>
 
@@ -78,12 +79,13 @@ std::size_t readAll(LineScanner& scan, const std::string& path)
 void BM_ReadLineBuf(benchmark::State& state)
 {
     static const DataFile data;
-    LineScanner scan;
-    scan.Options.RecodeOem = true;
-    scan.Options.LfEndsLine = state.range(0) != 0;
-    readAll(scan, data.path()); // warm the page cache
+    // On the heap, as a run holds it.
+    const auto scan = std::make_unique<LineScanner>();
+    scan->Options.RecodeOem = true;
+    scan->Options.LfEndsLine = state.range(0) != 0;
+    readAll(*scan, data.path()); // warm the page cache
     for (auto _ : state)
-        benchmark::DoNotOptimize(readAll(scan, data.path()));
+        benchmark::DoNotOptimize(readAll(*scan, data.path()));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(BM_ReadLineBuf)->ArgName("LfEndsLine")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

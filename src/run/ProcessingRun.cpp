@@ -201,7 +201,7 @@ void ProcessingRun::CloseOutput()
 void ProcessingRun::writeOutputLine()
 {
     try {
-        line_.WriteLineBufOem(*output_);
+        line_->WriteLineBufOem(*output_);
     } catch (const std::exception& e) {
         abandonOutput(e.what());
     }
@@ -235,8 +235,8 @@ void ProcessingRun::ReadLines(
     const std::function<void()>& recordStep, const std::function<void()>& lineFailed, const RecordKey& keyOf)
 {
     const char recordType = state_.recordType.empty() ? ' ' : state_.recordType.front();
-    line_.Options.RecodeOem = state_.Fields.Cyrillic;
-    line_.Options.LfEndsLine = lfEndsLine_;
+    line_->Options.RecodeOem = state_.Fields.Cyrillic;
+    line_->Options.LfEndsLine = lfEndsLine_;
     const bool blockLookups = keyOf && register_.available() && register_.takesBlocks();
     // Without lookups to gather, a short block is enough.
     std::size_t blockLines = static_cast<std::size_t>(std::max(state_.LinesPerBlock, 1));
@@ -247,7 +247,7 @@ void ProcessingRun::ReadLines(
     // While the lines of one block are treated, the next one is read and its keys looked up.
     LineBlock blocks[2];
     try {
-        blocks[0].Read(line_, file, blockLines, recordType, gather);
+        blocks[0].Read(*line_, file, blockLines, recordType, gather);
         if (blockLookups)
             register_.lookUpBlock(blocks[0].keys());
         for (int current = 0;; current ^= 1) {
@@ -255,7 +255,7 @@ void ProcessingRun::ReadLines(
             LineBlock& next = blocks[current ^ 1];
             const bool more = !block.failure() && block.lines().size() == blockLines;
             if (more)
-                next.Read(line_, file, blockLines, recordType, gather);
+                next.Read(*line_, file, blockLines, recordType, gather);
             if (blockLookups) {
                 register_.useBlock();
                 if (more)
@@ -280,10 +280,10 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
     try {
         if (line.failure)
             std::rethrow_exception(line.failure);
-        block.Restore(line, line_);
-        counters_.BytesRead += line_.LineLen + 2;
+        block.Restore(line, *line_);
+        counters_.BytesRead += line_->LineLen + 2;
         register_.answerFromBlock(line.key);
-        const char first = line_.LineBuf[0];
+        const char first = line_->LineBuf[0];
         if (first == recordType) {
             if (++counters_.RecordCount % 10 == 0) {
                 host_.ShowRecordCount(std::to_string(counters_.RecordCount));
@@ -294,13 +294,13 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
             ++counters_.BenefitCount;
         } else if (first == HeaderMark) {
             ++counters_.HeaderCount;
-            std::string text(line_.CopyLineBuf(12, 14));
+            std::string text(line_->CopyLineBuf(12, 14));
             text += " \"";
-            text += line_.CopyLineBuf(26, 50);
+            text += line_->CopyLineBuf(26, 50);
             text += '"';
             report_.AppendLine(text);
         }
-        if (output_ && line_.LineLen > 0)
+        if (output_ && line_->LineLen > 0)
             writeOutputLine();
     } catch (const Interrupted&) {
         throw;
@@ -308,7 +308,7 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
         noteFailedLine(std::current_exception());
         lineFailed();
         if (output_ && line.length > 0) {
-            block.Restore(line, line_);
+            block.Restore(line, *line_);
             writeOutputLine();
         }
     }

@@ -58,7 +58,7 @@ public:
 
     TMainState& State() { return state_; }
     // The current line of the line loop, which a record step reads and may change in place.
-    LineScanner& Line() { return line_; }
+    LineScanner& Line() { return *line_; }
     RunHost& Host() { return host_; }
     RunReport& Report() { return report_; }
     RunCounters& Counters() { return counters_; }
@@ -145,7 +145,9 @@ private:
     TMainState& state_;
     RunHost& host_;
     bool holdsRunFlag_ = false;
-    LineScanner line_;
+    // On the heap, away from the call frames of the line loop: a line buffer among them
+    // made the reader measurably slower (bench/read_bench).
+    const std::unique_ptr<LineScanner> line_ = std::make_unique<LineScanner>();
     RunCounters counters_;
     RunReport report_;
     std::unique_ptr<InTextFile> data_;

@@ -359,6 +359,10 @@ void ProcessingRun::Shortfall(std::string text)
 
 RunResult ProcessingRun::Finish(std::string message)
 {
+    // A file without a single record line was not what the user meant to treat (a file of
+    // another kind, another format or record marker): nothing of it was checked.
+    if (counters_.RecordCount == 0 && !loopFailure_)
+        Shortfall(std::string("Не найдено ни одной строки записей: проверьте формат и признак записи"_w));
     if (failedLines_ > 0)
         result_.notices.push_back(std::string("Строк, обработка которых не удалась: "_w)
             + std::to_string(failedLines_) + std::string("; первая - строка "_w)

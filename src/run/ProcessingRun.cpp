@@ -237,6 +237,8 @@ void ProcessingRun::ReadLines(
     const char recordType = state_.recordType.empty() ? ' ' : state_.recordType.front();
     line_->Options.RecodeOem = state_.Fields.Cyrillic;
     line_->Options.LfEndsLine = lfEndsLine_;
+    // A copy keeps every byte of a line the command does not correct.
+    line_->Options.KeepRawLine = output_ != nullptr;
     const bool blockLookups = keyOf && register_.available() && register_.takesBlocks();
     // Without lookups to gather, a short block is enough.
     std::size_t blockLines = static_cast<std::size_t>(std::max(state_.LinesPerBlock, 1));
@@ -282,6 +284,10 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
             std::rethrow_exception(line.failure);
         block.Restore(line, *line_);
         counters_.BytesRead += line_->LineLen + 2;
+        if (output_ && line_->RawLine.size() > static_cast<std::size_t>(MaxLineLen))
+            report_.AddNoteLine({ FindingKinds::LongLine },
+                std::string("Строка длиннее "_w) + std::to_string(MaxLineLen)
+                    + std::string(" символов: её конец перенесён в копию без изменений"_w));
         register_.answerFromBlock(line.key);
         const char first = line_->LineBuf[0];
         if (first == recordType) {

@@ -133,7 +133,8 @@ TEST(CliCheck, FailuresAndUsageErrorsHaveTheirExitStatus)
 {
     test::SampleHome home;
     const std::string data = test::SourceFile("samples/sample-edv4.txt");
-    // NUL bytes, a lone LF and CR, a record line of 100,000 characters, Ctrl-Z before the end.
+    // NUL bytes, a lone LF and CR, a record line of 100,000 characters, a Ctrl-Z with data
+    // after it.
     home.dir.write("binary.dat",
         std::string("\0\x01\xFF\r\n\n\r", 7) + std::string(100000, '\x8E') + "\r\n\x1A" + "after");
     struct Case {
@@ -149,8 +150,11 @@ TEST(CliCheck, FailuresAndUsageErrorsHaveTheirExitStatus)
         { "missing data file", { home.dir.file("none.txt") }, 1, "none.txt" },
         { "missing schema", { data, "--schema", "NOSUCH" }, 1, "NOSUCH.SCH" },
         { "schema without fields", { data, "--schema", "binary.dat" }, 1, "Ошибка в схеме!" },
+        // The Ctrl-Z with "after" after it ends nothing: the reading goes on, and says so.
         { "binary data file", { home.dir.file("binary.dat"), "--register", home.registerDir() }, 0,
-            "Прочитано 3 строк и записей: 1, нет номеров у 1" },
+            "Прочитано 4 строк и записей: 1, нет номеров у 1, найдено ошибок: 1\r\n"
+            "Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено: строк 1, первая - строка "
+            "4" },
         { "register that names nothing", { data, "--register", home.dir.file("nowhere"), "--quiet" }, 3,
             "Реестр NUMS недоступен, поиск не выполнялся: " },
         { "ANKT that cannot be opened", { data, "--register", home.registerDir(), "--collect-not-found" }, 3,

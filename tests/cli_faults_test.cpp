@@ -99,7 +99,20 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
                                 "after",
                         13));
             },
-            { "HOME/b.txt", "--register", "HOME/reg", "--format", "ЕДВ-4" }, 0, "Прочитано 2 строк" },
+            { "HOME/b.txt", "--register", "HOME/reg", "--format", "ЕДВ-4" }, 0,
+            "Прочитано 3 строк и записей: 1, нет номеров у 1, найдено ошибок: 0\r\n"
+            "Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено: строк 1, первая - строка "
+            "3" },
+        // Two monthly files joined as DOS copy joins them: the second part is read too.
+        { "two files joined by DOS copy",
+            [](const Home& h) {
+                const std::string part = test::readFile(h.dir.file("data.txt"));
+                h.dir.write("joined.txt", part + "\x1A" + part + "\x1A");
+            },
+            { "HOME/joined.txt", "--register", "HOME/reg" }, 0,
+            "Прочитано 54 строк и записей: 42, нет номеров у 2, найдено ошибок: 36, не найдено в БД: 2\r\n"
+            "Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено: строк 1, первая - строка "
+            "28" },
         { "directory as data file", {}, { "HOME/reg", "--register", "HOME/reg" }, 1, "is a directory" },
         { "missing schema", {}, { "HOME/data.txt", "--schema", "NOSUCH" }, 1, "NOSUCH.SCH" },
         { "garbage schema", [](const Home& h) { h.dir.write("G.SCH", std::string("\0\xFF=,,\x01\r\n", 8)); },

@@ -61,15 +61,19 @@ TEST_F(LineBufTest, LineEndAndFileEndRules)
         { "crlf still ends the line with lf on", "ab\r\ncd", true, { "ab", "cd" } },
         { "lf then crlf is one line end", "ab\n\r\ncd", true, { "ab", "cd" } },
         { "lf lf is an empty line with lf on", "ab\n\ncd", true, { "ab", "", "cd" } },
-        { "ctrl-z after the third character",
+        // A Ctrl-Z ends the file only where nothing but line ends follows it; one with data
+        // after it (files joined by DOS copy) is dropped and the reading goes on.
+        { "ctrl-z with data after it is dropped, the line goes on",
             "abc\x1A"
             "def\r\nghi\r\n",
-            false, { "abc" } },
-        { "ctrl-z at a line start",
+            false, { "abcdef", "ghi" } },
+        { "ctrl-z between two joined files",
             "ab\r\n\x1A"
             "cd\r\n",
-            false, { "ab" } },
-        { "ctrl-z right after cr", "ab\r\x1A\ncd", false, { "ab" } },
+            false, { "ab", "cd" } },
+        { "ctrl-z right after cr, data after it", "ab\r\x1A\ncd", false, { "ab", "cd" } },
+        { "ctrl-z followed by line ends only is the end", "ab\r\n\x1A\r\n\x1A\n", false, { "ab" } },
+        { "ctrl-z ending the last line", "ab\x1A", false, { "ab" } },
         { "nul bytes are characters", std::string("a\0b\r\n\0\r\n", 8), false,
             { std::string("a\0b", 3), std::string(1, '\0') } },
         { "control characters are stored", "\t\x01\x1F\r\n", false, { "\t\x01\x1F" } },

@@ -52,20 +52,59 @@ TEST(InTextFile, EndOfFileAndEndOfLineRules)
         { "lone lf is a byte", "a\nb", "a\nbE" },
         { "only one lf is skipped", "a\r\n\nb", "a|\nbE" },
         { "lf cr", "a\n\rb", "a\n|bE" },
-        { "ctrl-z mid-file",
+        { "ctrl-z with data after it is dropped",
             "ab\x1A"
             "cd",
-            "abE" },
-        { "ctrl-z first",
+            "abcdE" },
+        { "ctrl-z first, data after it",
             "\x1A"
             "ab",
-            "E" },
-        { "ctrl-z after cr", "a\r\x1A\n", "a|E" },
+            "abE" },
+        { "ctrl-z after cr, only line ends after it", "a\r\x1A\n", "a|E" },
+        { "ctrl-z and line ends to the end", "a\x1A\r\n\x1A\n\r", "aE" },
         { "nul bytes are data", std::string("a\0\r\n\0", 5), std::string("a\0|\0E", 5) },
     };
     for (const Case& c : cases)
         for (const std::size_t chunk : { std::size_t { 1 }, std::size_t { 2 }, std::size_t { 1 } << 20 })
             EXPECT_EQ(walk(c.bytes, chunk), c.steps) << c.name << ", chunks of " << chunk;
+}
+
+// A Ctrl-Z followed by data is dropped and counted, wherever the blocks of the file end; one
+// followed by line ends only, however many blocks they fill, is the end of the file.
+TEST(InTextFile, ACtrlZWithDataAfterItIsCountedAndOneAtTheEndIsNot)
+{
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        std::int64_t passedOver;
+        std::size_t bytesRead; // bytes taken before the end
+    } cases[] = {
+        { "two joined files",
+            "a\r\n\x1A"
+            "b\r\n\x1A",
+            1, 6 },
+        { "two marks in a row",
+            "a\x1A\x1A"
+            "b",
+            2, 2 },
+        { "line ends over blocks of the source after the mark",
+            "a\x1A" + std::string(InTextFile::BlockSize / 2, '\n'), 0, 1 },
+        { "data after more than a block of line ends",
+            "a\x1A" + std::string(InTextFile::BlockSize + 10, '\n') + "b", 1, InTextFile::BlockSize + 12 },
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t chunk : { std::size_t { 1 }, std::size_t { 4096 }, std::size_t { 1 } << 20 }) {
+            SCOPED_TRACE(std::string(c.name) + ", chunks of " + std::to_string(chunk));
+            InTextFile file(std::make_unique<ChunkedSource>(c.bytes, chunk), "joined.txt");
+            std::size_t read = 0;
+            while (!file.Eof()) {
+                file.ReadByte();
+                ++read;
+            }
+            EXPECT_EQ(read, c.bytesRead);
+            EXPECT_EQ(file.CtrlZPassedOver(), c.passedOver);
+        }
+    }
 }
 
 TEST(InTextFile, SkipLineEndConsumesTheRestOfTheLine)

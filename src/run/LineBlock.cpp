@@ -18,10 +18,15 @@ void LineBlock::Read(
     keys_.clear();
     failure_ = nullptr;
     try {
-        while (lines_.size() < count && !file.Eof()) {
+        for (;;) {
+            // Counted before the end is looked for: that look drops a Ctrl-Z at the line's start.
+            const std::int64_t passedOver = file.CtrlZPassedOver();
+            if (lines_.size() >= count || file.Eof())
+                break;
             Line& line = lines_.emplace_back();
             try {
                 scan.ReadLineBuf(file);
+                line.ctrlZPassedOver = file.CtrlZPassedOver() != passedOver;
             } catch (const Interrupted&) {
                 lines_.pop_back(); // a stop ends the block, it is no failure of a line
                 throw;

@@ -26,8 +26,9 @@ public:
         int length = -1;          // -1: reading the line failed
         std::size_t rawStart = 0; // its bytes as read, when the scanner keeps them
         std::size_t rawLength = 0;
-        std::ptrdiff_t key = -1;    // its key in keys(), or -1
-        std::exception_ptr failure; // why reading it failed
+        bool ctrlZPassedOver = false; // a Ctrl-Z with data after it was dropped from it
+        std::ptrdiff_t key = -1;      // its key in keys(), or -1
+        std::exception_ptr failure;   // why reading it failed
     };
 
     // Reads up to `count` lines of `file` (fewer at its end) through `scan`, and gathers the

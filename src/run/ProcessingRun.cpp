@@ -284,6 +284,8 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
             std::rethrow_exception(line.failure);
         block.Restore(line, *line_);
         counters_.BytesRead += line_->LineLen + 2;
+        if (line.ctrlZPassedOver)
+            noteCtrlZ();
         if (output_ && line_->RawLine.size() > static_cast<std::size_t>(MaxLineLen))
             report_.AddNoteLine({ FindingKinds::LongLine },
                 std::string("Строка длиннее "_w) + std::to_string(MaxLineLen)
@@ -335,6 +337,16 @@ void ProcessingRun::noteRegisterLoss()
     Shortfall(line);
 }
 
+// A Ctrl-Z inside the file, with data after it (files joined by DOS copy), once ended the
+// reading there; now the reading goes on, and the report and the summary say where it was.
+void ProcessingRun::noteCtrlZ()
+{
+    if (ctrlZLines_++ == 0)
+        firstCtrlZLine_ = counters_.LinesRead;
+    report_.AddNoteLine({ FindingKinds::EndMarkPassed },
+        "Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено"_w);
+}
+
 void ProcessingRun::noteFailedLine(const std::exception_ptr& failure)
 {
     if (failedLines_++ > 0)
@@ -369,6 +381,11 @@ RunResult ProcessingRun::Finish(std::string message)
     // another kind, another format or record marker): nothing of it was checked.
     if (counters_.RecordCount == 0 && !loopFailure_)
         Shortfall(std::string("Не найдено ни одной строки записей: проверьте формат и признак записи"_w));
+    if (ctrlZLines_ > 0)
+        result_.notices.push_back(
+            std::string("Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено: строк "_w)
+            + std::to_string(ctrlZLines_) + std::string(", первая - строка "_w)
+            + std::to_string(firstCtrlZLine_));
     if (failedLines_ > 0)
         result_.notices.push_back(std::string("Строк, обработка которых не удалась: "_w)
             + std::to_string(failedLines_) + std::string("; первая - строка "_w)

@@ -138,6 +138,7 @@ private:
     void treatLine(const LineBlock& block, const LineBlock::Line& line, char recordType,
         const std::function<void()>& recordStep, const std::function<void()>& lineFailed);
     void noteFailedLine(const std::exception_ptr& failure);
+    void noteCtrlZ();
     void noteRegisterLoss();
     void writeOutputLine();
     void abandonOutput(std::string_view reason);
@@ -158,6 +159,8 @@ private:
     bool registerLossNoted_ = false;
     std::int64_t failedLines_ = 0;
     std::int64_t firstFailedLine_ = 0;
+    std::int64_t ctrlZLines_ = 0; // lines a Ctrl-Z with data after it was dropped from
+    std::int64_t firstCtrlZLine_ = 0;
     std::string firstLineFailure_;
     RunResult result_;
     std::exception_ptr loopFailure_;

@@ -233,6 +233,8 @@ void LineScanner::ReadLineBuf(InTextFile& file)
             if (i < size) {
                 if (bytes[i] == '\n')
                     file.consume(1); // ends the line; not stored
+                else if (bytes[i] == InTextFile::CtrlZ && !file.Eof())
+                    continue; // a Ctrl-Z with data after it, dropped: the line goes on
                 break;
             }
         }

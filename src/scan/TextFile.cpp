@@ -158,6 +158,35 @@ bool InTextFile::fill()
     return !exhausted_;
 }
 
+// Whether only line ends and Ctrl-Z follow the Ctrl-Z at pos_, to the end of the file: reads
+// ahead as far as that takes, keeping the bytes not yet taken at the front of the buffer. A
+// whole block of line ends counts as data (reading on, the file then ends by itself).
+bool InTextFile::endMarkAhead()
+{
+    std::size_t k = pos_ + 1;
+    for (;;) {
+        while (k < end_ && (buffer_[k] == '\r' || buffer_[k] == '\n' || buffer_[k] == CtrlZ))
+            ++k;
+        if (k < end_)
+            return false;
+        if (exhausted_)
+            return true;
+        const std::size_t kept = end_ - pos_;
+        if (kept == BlockSize)
+            return false;
+        std::memmove(buffer_.get(), buffer_.get() + pos_, kept);
+        k -= pos_;
+        pos_ = 0;
+        end_ = kept;
+        const std::size_t n = source_->read(buffer_.get() + end_, BlockSize - end_);
+        if (n == 0) {
+            exhausted_ = true;
+            return true;
+        }
+        end_ += n;
+    }
+}
+
 void InTextFile::SkipLineEnd()
 {
     while (!Eof()) {

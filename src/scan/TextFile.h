@@ -35,9 +35,11 @@ std::unique_ptr<ByteSource> MemorySource(std::string bytes);
 std::uint64_t FileSize(const std::string& path);
 
 // An input text file read in large blocks, with the runtime's text-file rules:
-// end of file when no byte is left or the next byte is Ctrl-Z (26); end of line when the
-// next byte is CR or the file is at its end; a line end is skipped through the next CR
-// and one LF right after it.
+// end of file when no byte is left or the next byte is Ctrl-Z (26), the end mark of DOS
+// files, that only line ends (CR, LF) and Ctrl-Z follow; end of line when the next byte is CR
+// or the file is at its end; a line end is skipped through the next CR and one LF right after
+// it. A Ctrl-Z with data after it (two files joined by DOS copy) ends nothing: it is dropped,
+// counted, and the reading goes on.
 class InTextFile {
 public:
     static constexpr std::size_t BlockSize = 1 << 18;
@@ -50,10 +52,17 @@ public:
 
     bool Eof()
     {
-        if (pos_ == end_ && !fill())
-            return true;
-        return buffer_[pos_] == CtrlZ;
+        for (;;) {
+            if (pos_ == end_ && !fill())
+                return true;
+            if (buffer_[pos_] != CtrlZ || endMarkAhead())
+                return buffer_[pos_] == CtrlZ;
+            ++pos_; // a Ctrl-Z with data after it
+            ++ctrlZPassedOver_;
+        }
     }
+    // The Ctrl-Z bytes dropped so far because data came after them.
+    std::int64_t CtrlZPassedOver() const { return ctrlZPassedOver_; }
     bool Eoln() { return Eof() || buffer_[pos_] == '\r'; }
     // The next byte; the caller has tested Eof() first.
     char ReadByte()
@@ -71,12 +80,15 @@ public:
     bool fill();
 
 private:
+    bool endMarkAhead();
+
     std::unique_ptr<ByteSource> source_;
     std::string name_;
     std::unique_ptr<char[]> buffer_; // BlockSize bytes, not cleared: only [pos_, end_) is read
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool exhausted_ = false;
+    std::int64_t ctrlZPassedOver_ = 0;
 };
 
 // An output text file, buffered. Lines end with CR LF. A file is written through

@@ -124,6 +124,9 @@ const ConnectCase connectCases[] = {
     { "UnknownDatabase",
         [](const std::string& uri, const std::string&) { return withDatabase(uri, "venqor_none"); },
         "database \"venqor_none\" does not exist" },
+    { "UnknownCyrillicDatabase",
+        [](const std::string& uri, const std::string&) { return withDatabase(uri, "venqor_реестр"); },
+        "database \"venqor_реестр\" does not exist" },
     { "PasswordInUserPart",
         [](const std::string&, const std::string& noServer) {
             return "postgresql://postgres:s3cret@" + noServer.substr(std::string("postgresql://").size());

@@ -417,6 +417,9 @@ TEST_F(PgEngineTest, QueryFailuresNameTheirCause)
     EXPECT_NE(tableErrorOf([&] { refused->prepare(); }).find("nosuch"), std::string::npos);
     refused->setSql(" ");
     EXPECT_NE(tableErrorOf([&] { refused->prepare(); }).find("no statement"), std::string::npos);
+    // The statement (Windows-1251, as the settings hold it) is quoted in UTF-8 like the rest.
+    refused->setSql("SELECT '\xB8\xEB\xEA\xE0' FROM NOSUCH");
+    EXPECT_NE(tableErrorOf([&] { refused->prepare(); }).find("'ёлка'"), std::string::npos);
 }
 
 } // namespace

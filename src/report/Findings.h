@@ -44,6 +44,7 @@ inline constexpr std::string_view TwinFound = "twin-found"; // "... найден
 inline constexpr std::string_view NumberFound = "number-found"; // "Найден стр.№ ... для ..."
 inline constexpr std::string_view LineFailed = "line-failed";   // "Неизвестно что"
 inline constexpr std::string_view LineNotStored = "line-not-stored"; // "Строка не записана в таблицу: ..."
+inline constexpr std::string_view LongLine = "long-line"; // "Строка длиннее 2047 символов: ..."
 } // namespace FindingKinds
 
 } // namespace venqor

@@ -95,16 +95,16 @@ const test::TempDir& checkData()
 // dropped; it times the run from the question to the summary message.
 class SilentHost final : public RunHost {
 public:
-    bool Ask(std::string_view) override
+    bool Ask(Cp1251View) override
     {
         clock.start();
         return true;
     }
-    void Message(std::string_view) override { seconds = clock.nsecsElapsed() / 1e9; }
+    void Message(Cp1251View) override { seconds = clock.nsecsElapsed() / 1e9; }
     std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path&) override { return {}; }
     ReportDocument& Report() override { return report; }
     void ShowReport() override { }
-    void ShowRecordCount(std::string_view) override { }
+    void ShowRecordCount(Cp1251View) override { }
     TimeOfDay Now() override { return SystemTimeOfDay(); }
     void ProgressStart(std::uint64_t) override { }
     void Progress(std::uint64_t) override { }

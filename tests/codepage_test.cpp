@@ -1,4 +1,5 @@
 #include "base/CodePage.h"
+#include "base/Cp1251Literal.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -84,6 +85,63 @@ TEST(CodePage, Cp866ToCp1251KeepsLettersAndMarksWhatTheWindowsPageLacks)
                             "3.0\xF1\xFC\xC9"),
         "\xC2"
         "3.0\xB8\xB9?");
+}
+
+// The Windows-1251 types do not mix with std::string: neither converts into the other.
+static_assert(!std::is_convertible_v<std::string, Cp1251View>);
+static_assert(!std::is_convertible_v<std::string_view, Cp1251View>);
+static_assert(!std::is_convertible_v<std::string, Cp1251String>);
+static_assert(!std::is_convertible_v<Cp1251View, std::string_view>);
+static_assert(!std::is_convertible_v<Cp1251String, std::string>);
+static_assert(!std::is_convertible_v<Cp1251View, Cp1251String>);
+static_assert(std::is_convertible_v<Cp1251String, Cp1251View>);
+
+TEST(Cp1251Types, OperationsKeepTheBytes)
+{
+    const Cp1251String name("\xC8\xE2\xE0\xED"); // Иван
+    const Cp1251View space(" ");
+    struct Case {
+        const char* operation;
+        Cp1251String result;
+        std::string bytes;
+    } cases[] = {
+        { "view plus view", name.view() + space, "\xC8\xE2\xE0\xED " },
+        { "string plus view", name + Cp1251View("\xCF"), "\xC8\xE2\xE0\xED\xCF" },
+        { "append byte", Cp1251String(name) += '.', "\xC8\xE2\xE0\xED." },
+        { "substr", Cp1251String(name.view().substr(1, 2)), "\xE2\xE0" },
+        { "substr past the end", Cp1251String(name.view().substr(3)), "\xED" },
+        { "own a view", Cp1251String(space), " " },
+        { "empty", Cp1251String(), "" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.result.bytes(), c.bytes) << c.operation;
+        EXPECT_EQ(c.result.view().bytes(), c.bytes) << c.operation;
+        EXPECT_EQ(c.result.size(), c.bytes.size()) << c.operation;
+    }
+    Cp1251String moved("abc");
+    EXPECT_EQ(std::move(moved).bytes(), "abc");
+}
+
+TEST(Cp1251Types, ComparisonIsByteOrder)
+{
+    // Byte order, not the alphabet: Ё (0xA8) sorts before А (0xC0), 'Z' before 'а'.
+    const Cp1251View yo("\xA8"), a("\xC0"), latinZ("Z"), smallA("\xE0");
+    EXPECT_LT(yo, a);
+    EXPECT_LT(latinZ, smallA);
+    EXPECT_LT(Cp1251View("ab"), Cp1251View("abc"));
+    EXPECT_EQ(Cp1251String("\xC0"), Cp1251String(a));
+    EXPECT_NE(Cp1251String("\xC0"), Cp1251String(smallA));
+    EXPECT_EQ(Cp1251View(Cp1251String("x")), Cp1251View("x"));
+}
+
+TEST(Cp1251Types, TypedConversionsAgreeWithTheByteConversions)
+{
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(Cp1251ToUtf8(Cp1251View(all)), Cp1251ToUtf8(std::string_view(all)));
+    EXPECT_EQ(Cp1251ToUtf8(Cp1251String(all)), Cp1251ToUtf8(std::string_view(all)));
+    EXPECT_EQ(Cp1251ToUtf8(Cp1251View("\xCF\xF0\xEE\xE2\xE5\xF0\xEA\xE0")), "Проверка");
 }
 
 } // namespace

@@ -118,6 +118,47 @@ TEST_F(EngineDefinitions, EachFaultHasOneMessageInEveryEngine)
     }
 }
 
+// A message names a field as the user reads it: the Windows-1251 name comes out UTF-8 like
+// the rest of the message, whichever engine refuses the value or the name.
+TEST_F(EngineDefinitions, MessagesNameACyrillicFieldInUtf8)
+{
+    const std::vector<FieldDef> fields = { { "\xD7\xC8\xD1\xCB\xCE", FieldType::Integer, 0 }, // ЧИСЛО
+        { "\xC4\xC0\xD2\xC0", FieldType::Date, 0 } };                                         // ДАТА
+    const auto messageOf = [](const auto& action) {
+        try {
+            action();
+        } catch (const Error& error) {
+            return std::string(error.what());
+        }
+        return std::string("no failure");
+    };
+    for (const Target& target : targets) {
+        if (target.place == Place::Postgres)
+            continue; // its names are Latin letters, digits and _ only
+        SCOPED_TRACE(target.what);
+        const auto db = open(target.place);
+        std::string notANumber, numberAsDate, noField = "НЕТ";
+        if (target.way == Way::Create) {
+            const auto table = db->table(target.table);
+            table->create(fields, "");
+            table->open();
+            noField = messageOf([&] { table->fieldIndex("\xCD\xC5\xD2"); });
+            table->insert();
+            notANumber = messageOf([&] { table->setField(0, "abc"); });
+            numberAsDate = messageOf([&] { table->setField(1, std::int64_t { 5 }); });
+            table->cancel();
+        } else {
+            const auto loader = db->load(target.table, fields, "", {});
+            loader->insert();
+            notANumber = messageOf([&] { loader->setField(0, "abc"); });
+            numberAsDate = messageOf([&] { loader->setField(1, std::int64_t { 5 }); });
+        }
+        EXPECT_NE(notANumber.find("ЧИСЛО"), std::string::npos) << notANumber;
+        EXPECT_NE(numberAsDate.find("ДАТА"), std::string::npos) << numberAsDate;
+        EXPECT_NE(noField.find("НЕТ"), std::string::npos) << noField;
+    }
+}
+
 // Every semicolon of a list separates two fields: a trailing one names an empty field, which
 // no index has.
 TEST_F(EngineDefinitions, AnIndexFieldListEndingInASemicolonFindsNoIndex)

@@ -124,6 +124,9 @@ const ConnectCase connectCases[] = {
     { "UnknownDatabase",
         [](const std::string& uri, const std::string&) { return withDatabase(uri, "venqor_none"); },
         "database \"venqor_none\" does not exist" },
+    { "UnknownCyrillicDatabase",
+        [](const std::string& uri, const std::string&) { return withDatabase(uri, "venqor_реестр"); },
+        "database \"venqor_реестр\" does not exist" },
     { "PasswordInUserPart",
         [](const std::string&, const std::string& noServer) {
             return "postgresql://postgres:s3cret@" + noServer.substr(std::string("postgresql://").size());
@@ -414,6 +417,9 @@ TEST_F(PgEngineTest, QueryFailuresNameTheirCause)
     EXPECT_NE(tableErrorOf([&] { refused->prepare(); }).find("nosuch"), std::string::npos);
     refused->setSql(" ");
     EXPECT_NE(tableErrorOf([&] { refused->prepare(); }).find("no statement"), std::string::npos);
+    // The statement (Windows-1251, as the settings hold it) is quoted in UTF-8 like the rest.
+    refused->setSql("SELECT '\xB8\xEB\xEA\xE0' FROM NOSUCH");
+    EXPECT_NE(tableErrorOf([&] { refused->prepare(); }).find("'ёлка'"), std::string::npos);
 }
 
 } // namespace

@@ -106,6 +106,21 @@ TEST(SqliteEngine, AQueryOnlyReadsAndMakesNoFile)
     EXPECT_EQ(single(*db, "SELECT count(*) FROM A"), 2);
 }
 
+// The statement (Windows-1251, as the settings hold it) is quoted in UTF-8 like the rest.
+TEST(SqliteEngine, AFailedQueryQuotesItsStatementInUtf8)
+{
+    const TempDir dir;
+    const auto db = OpenDatabase(dir.path().string());
+    const auto query = db->query();
+    query->setSql("SELECT '\xB8\xEB\xEA\xE0' FROM NOSUCH");
+    try {
+        query->prepare();
+        ADD_FAILURE() << "prepared";
+    } catch (const TableError& error) {
+        EXPECT_NE(std::string(error.what()).find("'ёлка'"), std::string::npos) << error.what();
+    }
+}
+
 TEST(SqliteEngine, ADirectoryMayHoldMoreFilesThanSqliteAttachesAtOnce)
 {
     const TempDir dir;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Cp1251String.h"
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +43,11 @@ extern const std::array<char16_t, 128> Cp866ToUnicodeTable;
 inline constexpr char UnmappableCp1251 = '?';
 
 std::string Cp1251ToUtf8(std::string_view text);
+// The typed form: a Cp1251View says its page, so the conversion cannot be misapplied.
+inline std::string Cp1251ToUtf8(Cp1251View text)
+{
+    return Cp1251ToUtf8(text.bytes());
+}
 std::string Cp866ToUtf8(std::string_view text);
 
 // Invalid UTF-8 sequences and characters outside Windows-1251 become '?'.

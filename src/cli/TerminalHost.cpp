@@ -18,12 +18,12 @@ TerminalHost::TerminalHost(Io& io, Settings settings)
 
 TerminalHost::~TerminalHost() = default;
 
-bool TerminalHost::Ask(std::string_view)
+bool TerminalHost::Ask(Cp1251View)
 {
     return true;
 }
 
-void TerminalHost::Message(std::string_view text)
+void TerminalHost::Message(Cp1251View text)
 {
     if (progress_)
         progress_->ProgressEnd();

@@ -30,15 +30,15 @@ public:
     TerminalHost(Io& io, Settings settings);
     ~TerminalHost() override;
 
-    bool Ask(std::string_view question) override;
-    void Message(std::string_view text) override;
+    bool Ask(Cp1251View question) override;
+    void Message(Cp1251View text) override;
     std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path& proposed) override;
     ReportDocument& Report() override { return report_; }
     void ShowReport() override;
     void ProgressStart(std::uint64_t maximum) override;
     void Progress(std::uint64_t position) override;
     void ProgressEnd() override;
-    void ShowRecordCount(std::string_view) override { }
+    void ShowRecordCount(Cp1251View) override { }
     TimeOfDay Now() override { return SystemTimeOfDay(); }
 
 private:

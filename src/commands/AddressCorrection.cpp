@@ -110,7 +110,7 @@ RunResult CorrectAddresses(TMainState& state, RunHost& host)
     const int iReg = FindField(state.Fields, "ADRREG");
     const int iFact = FindField(state.Fields, "ADRFACT");
     if (iReg < 0 && iFact < 0) {
-        host.Message("В заданной схемы нет полей ADRREG/ADRFACT"_w);
+        host.Message(Cp1251View("В заданной схемы нет полей ADRREG/ADRFACT"_w));
         return {};
     }
     // The fields written, and the record length the lines are padded to, lie inside the line.
@@ -120,7 +120,7 @@ RunResult CorrectAddresses(TMainState& state, RunHost& host)
             inside.push_back(state.Fields.Items[i].name());
     std::filesystem::path proposed = state.dataFile;
     proposed += "new";
-    if (!run.RequireFields(inside) || !run.Ask("Начать правку адресов?"_w))
+    if (!run.RequireFields(inside) || !run.Ask(Cp1251View("Начать правку адресов?"_w)))
         return {};
     const auto output = run.ChooseOutput(proposed);
     if (!output)

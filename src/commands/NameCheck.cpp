@@ -298,7 +298,7 @@ RunResult CheckNames(TMainState& state, RunHost& host)
     if (!run.LoadSchema())
         return {};
     const auto fields = run.RequireFields(NameCheckFields);
-    if (!fields || !run.Ask("Начать обработку?"_w))
+    if (!fields || !run.Ask(Cp1251View("Начать обработку?"_w)))
         return {};
 
     run.StartReport({ "Проверка реестра льготников на соответствие ФИО указанному стр.номеру"_w });

@@ -160,7 +160,7 @@ RunResult AssignNumbers(TMainState& state, RunHost& host)
     const std::string_view required[] = { "STRNUM", "FAM", "NAM", "OTCH", "BIRTH", "SEX",
         state.Fields.Items[state.Fields.Count - 1].name() };
     const auto fields = run.RequireFields(required);
-    if (!fields || !run.Ask("Начать простановку?"_w))
+    if (!fields || !run.Ask(Cp1251View("Начать простановку?"_w)))
         return {};
     std::filesystem::path proposed = state.dataFile;
     proposed += "new";

@@ -240,7 +240,7 @@ RefusedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table)
 RunResult ConvertText(TMainState& state, RunHost& host)
 {
     ProcessingRun run(state, host);
-    if (!run.Started() || !run.Ask("Преобразовать файл в таблицу?"_w))
+    if (!run.Started() || !run.Ask(Cp1251View("Преобразовать файл в таблицу?"_w)))
         return {};
 
     host.Report().Clear();
@@ -252,13 +252,13 @@ RunResult ConvertText(TMainState& state, RunHost& host)
         return {};
     // The conversion writes files, never into a database.
     if (KindOfLocation(state.tableName.string()) != LocationKind::Directory) {
-        host.Message(std::string("Таблица записывается в файл, а не в базу данных: "_w)
-            + InQuotes(PathToCp1251(state.tableName)));
+        host.Message(Cp1251View(std::string("Таблица записывается в файл, а не в базу данных: "_w)
+            + InQuotes(PathToCp1251(state.tableName))));
         return {};
     }
     const fs::path tablePath = TableFile(state);
     if (const auto problem = OutputProblem(tablePath, state)) {
-        host.Message(*problem);
+        host.Message(Cp1251View(*problem));
         return {};
     }
     SetCopySelection(state);
@@ -291,7 +291,7 @@ RunResult ConvertText(TMainState& state, RunHost& host)
     for (const std::string& shortfall : result.shortfalls)
         message += (message.empty() ? "" : "\r\n") + shortfall;
     if (!message.empty())
-        host.Message(message);
+        host.Message(Cp1251View(message));
     host.ShowReport();
     return result;
 }

@@ -3,7 +3,6 @@
 #include "base/CodePage.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 namespace venqor::gui {
 
@@ -35,10 +34,7 @@ QString FromPath(const std::filesystem::path& path)
 
 QString FailureText(const std::exception& failure)
 {
-    const QByteArray bytes(failure.what());
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? FromCp1251(bytes.toStdString()) : text;
+    return QString::fromUtf8(failure.what());
 }
 
 } // namespace venqor::gui

@@ -18,8 +18,8 @@ std::string ToCp1251(const QString& text);
 std::filesystem::path ToPath(const QString& text);
 QString FromPath(const std::filesystem::path& path);
 
-// The message of a failure for a message box: the core's messages are UTF-8 (they name
-// files as the system does) or, where they quote the program's own texts, Windows-1251.
+// The message of a failure for a message box: every failure's message is UTF-8 (a text of
+// the program or the data quoted in one is converted where it is thrown).
 QString FailureText(const std::exception& failure);
 
 } // namespace venqor::gui

@@ -26,15 +26,15 @@ WindowHost::WindowHost(QWidget& window, QProgressBar& progressBar, QLabel& recor
     sinceRepaint_.start();
 }
 
-bool WindowHost::Ask(std::string_view question)
+bool WindowHost::Ask(Cp1251View question)
 {
-    return AskYesNo(&window_, FromCp1251(question));
+    return AskYesNo(&window_, FromCp1251(question.bytes()));
 }
 
-void WindowHost::Message(std::string_view text)
+void WindowHost::Message(Cp1251View text)
 {
     repaint();
-    Inform(&window_, FromCp1251(text));
+    Inform(&window_, FromCp1251(text.bytes()));
 }
 
 std::optional<std::filesystem::path> WindowHost::ChooseSaveFile(const std::filesystem::path& proposed)
@@ -57,9 +57,9 @@ void WindowHost::ShowReport()
     viewer_.ShowNewReport();
 }
 
-void WindowHost::ShowRecordCount(std::string_view text)
+void WindowHost::ShowRecordCount(Cp1251View text)
 {
-    pendingCount_.assign(text);
+    pendingCount_.assign(text.bytes());
     countPending_ = true;
     if (maximum_ == 0 || sinceRepaint_.hasExpired(RepaintMilliseconds))
         repaint();

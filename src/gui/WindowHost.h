@@ -23,12 +23,12 @@ class WindowHost final : public RunHost {
 public:
     WindowHost(QWidget& window, QProgressBar& progressBar, QLabel& recordCount, TfrmReport& viewer);
 
-    bool Ask(std::string_view question) override;
-    void Message(std::string_view text) override;
+    bool Ask(Cp1251View question) override;
+    void Message(Cp1251View text) override;
     std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path& proposed) override;
     ReportDocument& Report() override;
     void ShowReport() override;
-    void ShowRecordCount(std::string_view text) override;
+    void ShowRecordCount(Cp1251View text) override;
     TimeOfDay Now() override { return SystemTimeOfDay(); }
 
     void ProgressStart(std::uint64_t maximum) override;

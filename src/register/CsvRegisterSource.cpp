@@ -52,7 +52,7 @@ public:
             // Invalid UTF-8 and characters outside Windows-1251 come out as the unmappable mark.
             if (std::count(text.begin(), text.end(), UnmappableCp1251)
                 != std::count(raw_[i].begin(), raw_[i].end(), UnmappableCp1251))
-                throw ConvertError(where() + ": column " + columns_[i]
+                throw ConvertError(where() + ": column " + Cp1251ToUtf8(columns_[i])
                     + " holds a character that is not UTF-8 or has no place in Windows-1251");
             while (!text.empty() && text.back() == ' ')
                 text.pop_back();

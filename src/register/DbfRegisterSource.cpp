@@ -1,5 +1,6 @@
 #include "register/RegisterSource.h"
 
+#include "base/CodePage.h"
 #include "base/Errors.h"
 #include "engine/TableEngine.h"
 
@@ -24,8 +25,8 @@ public:
     {
         const char type = file_->fields()[index].type;
         if (type != 'C' && type != 'N' && type != 'F' && type != 'D')
-            throw ConvertError(path_ + ": field " + columns_[index] + " is of type " + std::string(1, type)
-                + "; the import takes C, N and D fields");
+            throw ConvertError(path_ + ": field " + Cp1251ToUtf8(columns_[index]) + " is of type "
+                + std::string(1, type) + "; the import takes C, N and D fields");
     }
 
     bool next(std::vector<std::string>& values) override

@@ -47,7 +47,7 @@ ProcessingRun::ProcessingRun(TMainState& state, RunHost& host)
     , report_(host.Report(), counters_)
 {
     if (state_.Running) {
-        host_.Message("Обработка уже идёт: дождитесь её окончания"_w);
+        host_.Message(Cp1251View("Обработка уже идёт: дождитесь её окончания"_w));
         return;
     }
     state_.Running = true;
@@ -68,11 +68,11 @@ ProcessingRun::~ProcessingRun()
 bool ProcessingRun::LoadSchema()
 {
     state_.recordCountLabel = "000";
-    host_.ShowRecordCount(state_.recordCountLabel);
+    host_.ShowRecordCount(Cp1251View(state_.recordCountLabel));
     venqor::LoadSchema(SchemaPath(state_), state_.Fields);
     if (state_.Fields.Count >= 1)
         return true;
-    host_.Message("Ошибка в схеме!"_w);
+    host_.Message(Cp1251View("Ошибка в схеме!"_w));
     return false;
 }
 
@@ -86,20 +86,20 @@ std::optional<std::vector<int>> ProcessingRun::RequireFields(std::span<const std
             missing += (missing.empty() ? "" : ", ") + std::string(name);
     }
     if (!missing.empty()) {
-        host_.Message(std::string("В заданной схеме нет полей "_w) + missing);
+        host_.Message(Cp1251View(std::string("В заданной схеме нет полей "_w) + missing));
         return std::nullopt;
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (state_.Fields.Items[indexes[i]].Stop > MaxLineLen) {
-            host_.Message(
-                std::string("Поле "_w) + std::string(names[i]) + std::string(" выходит за границу строки"_w));
+            host_.Message(Cp1251View(std::string("Поле "_w) + std::string(names[i])
+                + std::string(" выходит за границу строки"_w)));
             return std::nullopt;
         }
     }
     return indexes;
 }
 
-bool ProcessingRun::Ask(std::string_view question)
+bool ProcessingRun::Ask(Cp1251View question)
 {
     return host_.Ask(question);
 }
@@ -109,7 +109,7 @@ std::optional<std::filesystem::path> ProcessingRun::ChooseOutput(const std::file
     std::optional<std::filesystem::path> chosen = host_.ChooseSaveFile(proposed);
     if (chosen) {
         if (const auto problem = OutputProblem(*chosen, state_)) {
-            host_.Message(*problem);
+            host_.Message(Cp1251View(*problem));
             return std::nullopt;
         }
     }
@@ -294,7 +294,7 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
         const char first = line_->LineBuf[0];
         if (first == recordType) {
             if (++counters_.RecordCount % 10 == 0) {
-                host_.ShowRecordCount(std::to_string(counters_.RecordCount));
+                host_.ShowRecordCount(Cp1251View(std::to_string(counters_.RecordCount)));
                 host_.Progress(static_cast<std::uint64_t>(counters_.BytesRead));
             }
             recordStep();
@@ -394,11 +394,11 @@ RunResult ProcessingRun::Finish(std::string message)
         message += "\r\n" + shortfall;
     for (const std::string& notice : result_.notices)
         message += "\r\n" + notice;
-    host_.Message(message);
+    host_.Message(Cp1251View(message));
     state_.RecordCount = counters_.RecordCount;
     state_.ErrorCount = counters_.ErrorCount;
     state_.recordCountLabel = std::to_string(counters_.RecordCount);
-    host_.ShowRecordCount(state_.recordCountLabel);
+    host_.ShowRecordCount(Cp1251View(state_.recordCountLabel));
     host_.ShowReport();
     host_.ProgressEnd();
     progressShown_ = false;

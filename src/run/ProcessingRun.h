@@ -74,7 +74,7 @@ public:
     std::optional<std::vector<int>> RequireFields(std::span<const std::string_view> names);
 
     // The confirmation question; true only for Yes.
-    bool Ask(std::string_view question);
+    bool Ask(Cp1251View question);
     // The save dialog, proposing `proposed`; nothing when it is cancelled, or after a
     // message when the file chosen may not be written (see OutputProblem).
     std::optional<std::filesystem::path> ChooseOutput(const std::filesystem::path& proposed);

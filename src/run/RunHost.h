@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Cp1251String.h"
 #include "base/Progress.h"
 
 #include <filesystem>
@@ -20,13 +21,13 @@ struct TimeOfDay {
 
 // What a command needs from the front end that runs it: the desktop window answers with
 // real dialogs, the command line from its arguments, tests with scripted answers.
-// Texts are Windows-1251; file names are as the system spells them.
+// Texts are Windows-1251 (Cp1251View); file names are as the system spells them.
 class RunHost : public ProgressSink {
 public:
     // A Yes/No question; true only for Yes.
-    virtual bool Ask(std::string_view question) = 0;
+    virtual bool Ask(Cp1251View question) = 0;
     // A message box with an OK button.
-    virtual void Message(std::string_view text) = 0;
+    virtual void Message(Cp1251View text) = 0;
     // The save dialog for an output file, with a proposed name; nothing when cancelled.
     virtual std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path& proposed) = 0;
 
@@ -35,7 +36,7 @@ public:
     virtual void ShowReport() = 0;
 
     // The record counter label (lblRecCount); a run sets it with the progress.
-    virtual void ShowRecordCount(std::string_view text) = 0;
+    virtual void ShowRecordCount(Cp1251View text) = 0;
 
     virtual TimeOfDay Now() = 0;
 };

@@ -28,12 +28,12 @@ public:
     std::string recordCount;
     std::function<void(std::uint64_t)> onProgress; // what happens meanwhile, at each step
 
-    bool Ask(std::string_view question) override
+    bool Ask(Cp1251View question) override
     {
-        questions.emplace_back(question);
+        questions.emplace_back(question.bytes());
         return answer;
     }
-    void Message(std::string_view text) override { messages.emplace_back(text); }
+    void Message(Cp1251View text) override { messages.emplace_back(text.bytes()); }
     std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path& proposed) override
     {
         proposedSaveFile = proposed;
@@ -53,7 +53,7 @@ public:
             onProgress(position);
     }
     void ProgressEnd() override { progressVisible = false; }
-    void ShowRecordCount(std::string_view text) override { recordCount = text; }
+    void ShowRecordCount(Cp1251View text) override { recordCount = text.bytes(); }
     TimeOfDay Now() override { return clock; }
 
     // The report's lines in UTF-8, for readable comparisons.

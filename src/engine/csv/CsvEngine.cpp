@@ -64,7 +64,7 @@ public:
                 return;
             }
         } catch (const ConvertError& error) {
-            throw ConvertError(path_ + ", field \"" + def.name + "\": " + error.what());
+            throw ConvertError(path_ + ", field \"" + Cp1251ToUtf8(def.name) + "\": " + error.what());
         }
     }
 
@@ -72,7 +72,7 @@ public:
     {
         const FieldDef& def = field(index);
         if (def.type == FieldType::Date)
-            throw ConvertError(path_ + ", field \"" + def.name + "\": a number is not a date");
+            throw ConvertError(path_ + ", field \"" + Cp1251ToUtf8(def.name) + "\": a number is not a date");
         setField(index, std::string_view(std::to_string(value)));
     }
 
@@ -80,7 +80,7 @@ public:
     {
         const FieldDef& def = field(index);
         if (def.type != FieldType::Date && def.type != FieldType::Text)
-            throw ConvertError(path_ + ", field \"" + def.name + "\": a date is not a number");
+            throw ConvertError(path_ + ", field \"" + Cp1251ToUtf8(def.name) + "\": a date is not a number");
         values_[static_cast<std::size_t>(index)] = value.isZero() ? std::string() : FormatDmy(value);
     }
 

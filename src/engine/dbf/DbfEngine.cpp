@@ -1,5 +1,6 @@
 #include "engine/dbf/DbfEngine.h"
 
+#include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/FieldText.h"
 #include "base/FileNames.h"
@@ -114,7 +115,7 @@ public:
         for (std::size_t i = 0; i < fields.size(); ++i)
             if (SameName(fields[i].def.name, name))
                 return static_cast<int>(i);
-        throw TableError(path_ + ": no field \"" + std::string(name) + "\"");
+        throw TableError(path_ + ": no field \"" + Cp1251ToUtf8(name) + "\"");
     }
 
     std::string_view fieldText(int index) override { return current().text(index); }

@@ -2,6 +2,7 @@
 
 #include "engine/dbf/BufferedFile.h"
 
+#include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/FieldText.h"
 
@@ -222,8 +223,8 @@ std::unique_ptr<File> File::Create(
         if (DBFAddNativeFieldType(file->handle_->dbf.get(), field.def.name.c_str(), field.nativeType,
                 field.width, field.decimals)
             < 0)
-            throw TableError(
-                file->owner_ + ": cannot add the field \"" + field.def.name + "\" (" + reason() + ")");
+            throw TableError(file->owner_ + ": cannot add the field \"" + Cp1251ToUtf8(field.def.name)
+                + "\" (" + reason() + ")");
     file->readFields();
     return file;
 }

@@ -41,7 +41,8 @@ char toCp866(char c)
 // A value that a field of the file cannot take or give; the message names both.
 ConvertError fieldError(const File& file, const Field& field, std::string_view cause)
 {
-    return ConvertError(file.owner() + ", field \"" + field.def.name + "\": " + std::string(cause));
+    return ConvertError(
+        file.owner() + ", field \"" + Cp1251ToUtf8(field.def.name) + "\": " + std::string(cause));
 }
 
 // YYYYMMDD.
@@ -278,8 +279,8 @@ std::string_view CurrentRecord::storedText(int index)
     const std::string converted = Cp866ToCp1251(text);
     if (std::count(converted.begin(), converted.end(), UnmappableCp1251)
         != std::count(text.begin(), text.end(), UnmappableCp1251))
-        throw ConvertError(
-            file_.owner() + ", field " + f.def.name + ": a character that has no place in Windows-1251");
+        throw ConvertError(file_.owner() + ", field " + Cp1251ToUtf8(f.def.name)
+            + ": a character that has no place in Windows-1251");
     text = converted;
     return text;
 }
@@ -309,7 +310,7 @@ Date CurrentRecord::date(int index)
                 static_cast<int>(ymd % 100)))
             return *value;
     }
-    throw fieldError(file_, f, "\"" + std::string(bytes) + "\" is not a date");
+    throw fieldError(file_, f, "\"" + Cp1251ToUtf8(bytes) + "\" is not a date");
 }
 
 std::int64_t CurrentRecord::integer(int index)

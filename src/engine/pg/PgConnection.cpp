@@ -1,6 +1,5 @@
 #include "engine/pg/PgConnection.h"
 
-#include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/Passwords.h"
 #include "base/Stop.h"
@@ -72,9 +71,8 @@ Connection::Connection(const std::string& location)
     // Refused before libpq reads it, whose messages may quote the piece holding the password.
     if (!PasswordsIn(location).empty())
         fail("a password in the location is not accepted", "give it in .pgpass or PGPASSWORD");
-    const std::string uri = Cp1251ToUtf8(location);
     char* parseError = nullptr;
-    PQconninfoOption* options = PQconninfoParse(uri.c_str(), &parseError);
+    PQconninfoOption* options = PQconninfoParse(location.c_str(), &parseError);
     if (!options) {
         const std::string text = parseError ? parseError : "not a connection URI";
         PQfreemem(parseError);
@@ -91,7 +89,7 @@ Connection::Connection(const std::string& location)
     // A server that takes the connection and never answers must not hang the program: a
     // limit of its own unless the location gives one (its values override those before it).
     const char* keywords[] = { "connect_timeout", "dbname", "client_encoding", nullptr };
-    const char* values[] = { "10", uri.c_str(), "UTF8", nullptr };
+    const char* values[] = { "10", location.c_str(), "UTF8", nullptr };
     conn_.reset(PQconnectStartParams(keywords, values, 1));
     if (!conn_)
         fail("cannot connect", "out of memory");

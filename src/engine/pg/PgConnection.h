@@ -38,8 +38,8 @@ struct Call {
 };
 
 // One libpq connection, shared by the database and the tables and queries made from it.
-// Texts going in and out are UTF-8; messages of the TableErrors it throws are Windows-1251
-// and start with the location (its passwords shown as ***).
+// Texts going in and out are UTF-8; so are the messages of the TableErrors it throws, which
+// start with the location (its passwords shown as ***).
 //
 // Every wait for the server (connecting, a statement's results) looks at the stop request
 // (base/Stop.h): a stop ends it with Interrupted within a fraction of a second, the statement
@@ -50,7 +50,7 @@ class Connection {
 public:
     enum class Transaction { None, Read, Write };
 
-    // `location` is a postgresql:// URI in Windows-1251. A password written into it is
+    // `location` is a postgresql:// URI in UTF-8. A password written into it is
     // refused: it would sit in plain text in the settings file, so it comes from .pgpass
     // or PGPASSWORD only.
     explicit Connection(const std::string& location);
@@ -94,7 +94,7 @@ public:
     // connection has.
     int serverProcess() const { return PQbackendPID(conn_.get()); }
 
-    // A TableError "location: what: text" with `text` converted from UTF-8.
+    // A TableError "location: what: text".
     [[noreturn]] void fail(std::string_view what, std::string_view text) const;
 
 private:
@@ -130,7 +130,7 @@ private:
     void restartAbortedRead();
 
     Handle conn_;
-    std::string location_; // as shown (ShownLocation), Windows-1251
+    std::string location_; // as shown (ShownLocation)
     Transaction transaction_ = Transaction::None;
     unsigned nextStatement_ = 0;
     bool abandoned_ = false;      // given up with a statement under way: sends nothing more

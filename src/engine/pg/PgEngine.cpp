@@ -347,7 +347,8 @@ public:
     {
         unprepare();
         sql_ = sql;
-        record_ = Record(conn_->location() + ": " + sql_);
+        shownSql_ = Cp1251ToUtf8(sql_);
+        record_ = Record(conn_->location() + ": " + shownSql_);
     }
 
     void prepare() override
@@ -356,8 +357,8 @@ public:
         if (sql_.find_first_not_of(" \t\r\n") == std::string::npos)
             record_.fail("no statement");
         const std::string rewritten = RewriteNamedParameters(sql_, names_);
-        statement_ = conn_->prepare(Cp1251ToUtf8(rewritten), sql_);
-        record_.setColumns(pg::ResultColumns(conn_->describePrepared(statement_, sql_).get()));
+        statement_ = conn_->prepare(Cp1251ToUtf8(rewritten), shownSql_);
+        record_.setColumns(pg::ResultColumns(conn_->describePrepared(statement_, shownSql_).get()));
         values_.assign(names_.size(), std::nullopt);
         set_.assign(names_.size(), false);
     }
@@ -414,7 +415,7 @@ private:
         for (std::size_t i = 0; i < names_.size(); ++i)
             if (!set_[i])
                 record_.fail("no value for the parameter " + names_[i]);
-        return { statement_, values_, sql_ };
+        return { statement_, values_, shownSql_ };
     }
 
     std::optional<std::string>& param(std::string_view name)
@@ -440,7 +441,8 @@ private:
     }
 
     std::shared_ptr<Connection> conn_;
-    std::string sql_;
+    std::string sql_;      // Windows-1251, as the settings hold it
+    std::string shownSql_; // UTF-8, for messages
     Record record_;
     std::string statement_;
     std::vector<std::string> names_;

@@ -1,5 +1,6 @@
 #include "engine/pg/PgLoader.h"
 
+#include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/FieldText.h"
 #include "engine/FieldDefs.h"
@@ -182,7 +183,7 @@ public:
         if (key_ >= 0) {
             const auto key = static_cast<std::size_t>(key_);
             if (!present_[key])
-                fail("a record without a value in its primary key " + columns_[key].name);
+                fail("a record without a value in its primary key " + Cp1251ToUtf8(columns_[key].name));
             if (!keys_.insert(cells_[key]))
                 return false;
         }

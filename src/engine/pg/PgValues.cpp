@@ -39,7 +39,7 @@ void appendCut(const Column& column, std::string_view text, std::string& out)
 {
     std::string message(owner);
     message += ": field ";
-    message += column.name;
+    message += Cp1251ToUtf8(column.name);
     message += ": ";
     message += why;
     throw TableError(message);
@@ -123,7 +123,7 @@ int Record::fieldIndex(std::string_view name) const
     for (std::size_t i = 0; i < columns_.size(); ++i)
         if (SameName(columns_[i].name, name))
             return static_cast<int>(i);
-    fail("no field " + std::string(name));
+    fail("no field " + Cp1251ToUtf8(name));
 }
 
 const char* Record::value(int index) const
@@ -166,7 +166,8 @@ Date Record::date(int index)
         return *iso;
     if (const auto dmy = ParseDmy(text))
         return *dmy;
-    fail("field " + columns_[static_cast<std::size_t>(index)].name + ": not a date: " + std::string(text));
+    fail("field " + Cp1251ToUtf8(columns_[static_cast<std::size_t>(index)].name)
+        + ": not a date: " + std::string(text));
 }
 
 std::int64_t Record::integer(int index)
@@ -177,7 +178,7 @@ std::int64_t Record::integer(int index)
     try {
         return IntegerFromText(raw);
     } catch (const ConvertError& error) {
-        fail("field " + columns_[static_cast<std::size_t>(index)].name + ": " + error.what());
+        fail("field " + Cp1251ToUtf8(columns_[static_cast<std::size_t>(index)].name) + ": " + error.what());
     }
 }
 

@@ -47,7 +47,7 @@ int Columns::indexOf(std::string_view name) const
     for (std::size_t i = 0; i < columns_.size(); ++i)
         if (SameName(columns_[i].name, name))
             return static_cast<int>(i);
-    throw TableError(owner_ + ": no field \"" + std::string(name) + "\"");
+    throw TableError(owner_ + ": no field \"" + Cp1251ToUtf8(name) + "\"");
 }
 
 void Columns::check(int index) const
@@ -58,7 +58,7 @@ void Columns::check(int index) const
 
 std::string Columns::fieldName(int index) const
 {
-    return owner_ + ", field \"" + columns_[static_cast<std::size_t>(index)].name + "\"";
+    return owner_ + ", field \"" + Cp1251ToUtf8(columns_[static_cast<std::size_t>(index)].name) + "\"";
 }
 
 std::string_view Columns::text(const Row& row, int index)
@@ -108,8 +108,7 @@ std::int64_t Columns::integer(const Row& row, int index) const
         } catch (const ConvertError&) {
         }
     }
-    throw ConvertError(
-        fieldName(index) + ": \"" + Utf8ToCp1251(row.text(index)) + "\" is not a whole number");
+    throw ConvertError(fieldName(index) + ": \"" + std::string(row.text(index)) + "\" is not a whole number");
 }
 
 } // namespace venqor::sqlite

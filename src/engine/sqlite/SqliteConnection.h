@@ -104,7 +104,7 @@ public:
     // that a refused row leaves the transaction as it was. SQLite's message when it refused the row.
     std::optional<std::string> stepUnderSavepoint(sqlite3_stmt* insert);
 
-    // SQLite's message for the last failure, in Windows-1251.
+    // SQLite's message for the last failure (UTF-8, as every message).
     std::string lastError() const;
     // TableError with `what`, the location and SQLite's message; ConnectionLost when the
     // file is damaged or cannot be read.

@@ -23,7 +23,7 @@ public:
         statement_ = {};
         twin_.reset();
         sql_ = sql;
-        owner_ = "query \"" + sql_ + "\" on \"" + connection_->location() + "\"";
+        owner_ = "query \"" + Cp1251ToUtf8(sql_) + "\" on \"" + connection_->location() + "\"";
     }
 
     void prepare() override

@@ -102,7 +102,7 @@ public:
                 throw TableError(owner_ + ": no primary index on one field");
             fields = primaryKey_;
         } else if (!hasIndex(fields)) {
-            throw TableError(owner_ + ": no index on \"" + std::string(list) + "\"");
+            throw TableError(owner_ + ": no index on \"" + Cp1251ToUtf8(list) + "\"");
         }
         // The zero date is bound as NULL, which a date field equals nowhere: a lookup with
         // it finds no record, as a query's "BIRTH=:BIRTH" does (a namesake without a birth

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace venqor {
+
+// Texts that the rules reason about byte by byte (lines, fields, names, report text, the
+// system's own messages) are Windows-1251 bytes held in these types; every other message is
+// UTF-8 std::string. Neither converts silently into the other: bytes come in through the
+// explicit constructors or the conversions of base/CodePage.h, and go out through bytes().
+
+// A view of Windows-1251 bytes, as std::string_view is of any bytes.
+class Cp1251View {
+public:
+    constexpr Cp1251View() = default;
+    constexpr explicit Cp1251View(std::string_view bytes)
+        : bytes_(bytes)
+    {
+    }
+
+    constexpr std::string_view bytes() const { return bytes_; }
+    constexpr std::size_t size() const { return bytes_.size(); }
+    constexpr bool empty() const { return bytes_.empty(); }
+    constexpr char operator[](std::size_t i) const { return bytes_[i]; }
+    constexpr Cp1251View substr(std::size_t pos, std::size_t count = std::string_view::npos) const
+    {
+        return Cp1251View(bytes_.substr(pos, count));
+    }
+
+    friend constexpr bool operator==(Cp1251View a, Cp1251View b) { return a.bytes_ == b.bytes_; }
+    friend constexpr std::strong_ordering operator<=>(Cp1251View a, Cp1251View b)
+    {
+        return a.bytes_ <=> b.bytes_;
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+// Owned Windows-1251 bytes.
+class Cp1251String {
+public:
+    Cp1251String() = default;
+    explicit Cp1251String(std::string bytes)
+        : bytes_(std::move(bytes))
+    {
+    }
+    explicit Cp1251String(Cp1251View text)
+        : bytes_(text.bytes())
+    {
+    }
+
+    const std::string& bytes() const& { return bytes_; }
+    // Hands the bytes over where they leave the program unchanged (a file, a table).
+    std::string bytes() && { return std::move(bytes_); }
+    Cp1251View view() const { return Cp1251View(bytes_); }
+    operator Cp1251View() const { return view(); }
+
+    std::size_t size() const { return bytes_.size(); }
+    bool empty() const { return bytes_.empty(); }
+    char operator[](std::size_t i) const { return bytes_[i]; }
+    void clear() { bytes_.clear(); }
+
+    Cp1251String& operator+=(Cp1251View text)
+    {
+        bytes_ += text.bytes();
+        return *this;
+    }
+    Cp1251String& operator+=(char byte)
+    {
+        bytes_ += byte;
+        return *this;
+    }
+
+    friend bool operator==(const Cp1251String& a, const Cp1251String& b) { return a.bytes_ == b.bytes_; }
+    friend std::strong_ordering operator<=>(const Cp1251String& a, const Cp1251String& b)
+    {
+        return a.bytes_ <=> b.bytes_;
+    }
+
+private:
+    std::string bytes_;
+};
+
+inline Cp1251String operator+(Cp1251String a, Cp1251View b)
+{
+    a += b;
+    return a;
+}
+
+inline Cp1251String operator+(Cp1251View a, Cp1251View b)
+{
+    Cp1251String out;
+    out += a;
+    out += b;
+    return out;
+}
+
+} // namespace venqor

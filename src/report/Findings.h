@@ -42,7 +42,8 @@ inline constexpr std::string_view AbsentFromRegister = "absent-from-register"; /
 inline constexpr std::string_view NotFound = "not-found"; // "Не найден стр.№ ..."
 inline constexpr std::string_view TwinFound = "twin-found"; // "... найден двойник со стр.№ ..."
 inline constexpr std::string_view NumberFound = "number-found"; // "Найден стр.№ ... для ..."
-inline constexpr std::string_view LineFailed = "line-failed";   // "Неизвестно что"
+inline constexpr std::string_view NamesakesFound = "namesakes-found"; // "Для ... найдено стр.№ в БД: ..."
+inline constexpr std::string_view LineFailed = "line-failed"; // "Неизвестно что"
 inline constexpr std::string_view LineNotStored = "line-not-stored"; // "Строка не записана в таблицу: ..."
 } // namespace FindingKinds
 

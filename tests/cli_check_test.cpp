@@ -87,7 +87,8 @@ TEST(CliCheck, SampleReportOnStandardOutputAndSummaryOnStandardError)
     const auto run = home.run(
         { "check", data, "--register", home.registerDir(), "--report", home.dir.file("report.txt") });
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "Прочитано 27 строк и записей: 21, нет номеров у 1, найдено ошибок: 18\n");
+    EXPECT_EQ(run.err,
+        "Прочитано 27 строк и записей: 21, нет номеров у 1, найдено ошибок: 18, не найдено в БД: 1\n");
 
     const auto report = lines(run.out);
     ASSERT_GT(report.size(), 10u);
@@ -111,10 +112,14 @@ TEST(CliCheck, OptionsAndSettingsTakeTheirPlaceInTheOrder)
     const std::string data = test::SourceFile("samples/sample-edv4.txt");
     // The register from venqor.ini; --format after detection; --schema after --format.
     home.dir.write("venqor.ini", "[Init]\r\nNUMS=" + Utf8ToCp1251(home.registerDir()) + "\r\n");
+    // The marker М of that format begins no line of the file: nothing was checked, and the
+    // summary says so (work not done).
     auto run = home.run({ "check", data, "--format", "ФОМС", "--quiet" });
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "Прочитано 27 строк и записей: 0, нет номеров у 0, найдено ошибок: 0\n"); // marker М
+    EXPECT_EQ(run.err,
+        "Прочитано 27 строк и записей: 0, нет номеров у 0, найдено ошибок: 0\r\n"
+        "Не найдено ни одной строки записей: проверьте формат и признак записи\n");
 
     run = home.run({ "check", data, "--format", "ФОМС", "--schema", "EDV4", "--record-type", "О",
         "--no-status-errors", "--no-birth-errors" });

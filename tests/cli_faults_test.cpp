@@ -76,7 +76,22 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
         { "sample data file", {}, { "HOME/data.txt", "--register", "HOME/reg" }, 0, "Прочитано 27 строк" },
         { "missing data file", {}, { "HOME/none.txt", "--register", "HOME/reg" }, 1, "none.txt" },
         { "empty data file", [](const Home& h) { h.dir.write("e.txt", ""); },
-            { "HOME/e.txt", "--register", "HOME/reg" }, 0, "Прочитано 0 строк и записей: 0" },
+            { "HOME/e.txt", "--register", "HOME/reg" }, 3, "Не найдено ни одной строки записей" },
+        { "a file of another kind (no record line)",
+            [](const Home& h) {
+                h.dir.write("doc.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n<<>>\nendobj\n");
+            },
+            { "HOME/doc.pdf", "--register", "HOME/reg" }, 3,
+            "Не найдено ни одной строки записей: проверьте формат и признак записи" },
+        { "the wrong register: the summary counts the numbers it lacks",
+            [](const Home& h) {
+                ASSERT_EQ(test::runCliHere(
+                              { "register", "import", h.dir.write("none.csv", "NUM,FAM,NAM,OTCH,BIRTH\n"),
+                                  h.dir.file("empty"), "--allow-empty" })
+                              .status,
+                    0);
+            },
+            { "HOME/data.txt", "--register", "HOME/empty" }, 0, "найдено ошибок: 4, не найдено в БД: 19\n" },
         { "binary data file",
             [](const Home& h) {
                 h.dir.write("b.txt",

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 namespace venqor {
 namespace {
@@ -180,6 +181,72 @@ TEST(AddressCorrection, AnAddressBeyond200CharactersIsWrittenBackWithItsFirst200
     run.run({ pad("О", 1) + address });
     EXPECT_EQ(
         run.output(), Cp866File({ pad("О", 1) + "600000," + std::string(193, 'x') + std::string(50, ' ') }));
+}
+
+// A corrected copy differs from its data file only where the command corrected it. Random
+// lines of every byte value but the line ends (NUL, control characters, box drawing, the
+// bytes Windows-1251 lacks), some longer than the line buffer, half of them record lines,
+// a third with an address to mend: each line of the copy is the line as read outside the two
+// address fields of a record line, and blanks where a short record line was padded; every
+// line longer than the buffer is noted once in the report.
+TEST(AddressCorrection, ACopyDiffersFromItsDataFileOnlyInTheCorrectedFields)
+{
+    std::mt19937 random(20261213);
+    std::vector<std::string> lines;
+    int longLines = 0;
+    for (int i = 0; i < 400; ++i) {
+        const bool longLine = i % 40 == 7;
+        longLines += longLine;
+        const std::size_t length = longLine ? 2040 + random() % 3000 : random() % 70;
+        std::string line;
+        while (line.size() < length) {
+            const auto byte = static_cast<char>(random() % 256);
+            if (byte != '\r' && byte != '\n' && byte != '\x1A')
+                line += byte;
+        }
+        if (i % 2 == 0 && !line.empty())
+            line[0] = '\x8E'; // О in code page 866: a record line
+        if (i % 3 == 0 && line.size() > 12)
+            line.replace(6, 5, ",,12,");
+        lines.push_back(line);
+    }
+    std::string data;
+    for (const std::string& line : lines)
+        data += line + "\r\n";
+    FixRun run;
+    const std::vector<std::string> report = run.CommandRun::run(CorrectAddresses, data);
+
+    std::vector<std::string> copy;
+    const std::string output = run.output();
+    for (std::size_t at = 0; at < output.size();) {
+        const std::size_t end = output.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        copy.push_back(output.substr(at, end - at));
+        at = end + 2;
+    }
+    std::vector<std::string> read;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(read),
+        [](const std::string& l) { return !l.empty(); });
+    ASSERT_EQ(copy.size(), read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i));
+        const std::string& in = read[i];
+        const std::string& out = copy[i];
+        const bool record = in[0] == '\x8E';
+        ASSERT_GE(out.size(), in.size());
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            if (record && k >= 6 && k < 46)
+                continue; // the two address fields
+            if (k < in.size())
+                ASSERT_EQ(out[k], in[k]) << "at " << k;
+            else
+                ASSERT_TRUE(record && out[k] == ' ') << "at " << k;
+        }
+    }
+    const auto noted = std::count_if(report.begin(), report.end(), [](const std::string& line) {
+        return line.find("Строка длиннее 2047 символов") != std::string::npos;
+    });
+    EXPECT_EQ(noted, longLines);
 }
 
 } // namespace

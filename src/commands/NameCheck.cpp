@@ -333,10 +333,15 @@ RunResult CheckNames(TMainState& state, RunHost& host)
         + std::string(", обнаружено ошибок: "_w) + std::to_string(counters.ErrorCount));
     if (notFound && !run.Stopped())
         storeNotFound(run, *notFound);
-    return run.Finish(std::string("Прочитано "_w) + std::to_string(counters.LinesRead)
+    std::string summary = std::string("Прочитано "_w) + std::to_string(counters.LinesRead)
         + std::string(" строк и записей: "_w) + std::to_string(counters.RecordCount)
         + std::string(", нет номеров у "_w) + std::to_string(checker.NoNumberCount)
-        + std::string(", найдено ошибок: "_w) + std::to_string(counters.ErrorCount));
+        + std::string(", найдено ошибок: "_w) + std::to_string(counters.ErrorCount);
+    // Numbers the register lacks are no errors of the file, but many of them mean the wrong
+    // register: the summary says how many whenever there are any, as the report does.
+    if (checker.NotFoundCount > 0)
+        summary += std::string(", не найдено в БД: "_w) + std::to_string(checker.NotFoundCount);
+    return run.Finish(summary);
 }
 
 } // namespace venqor

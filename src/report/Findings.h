@@ -45,6 +45,7 @@ inline constexpr std::string_view NumberFound = "number-found"; // "Найден
 inline constexpr std::string_view NamesakesFound = "namesakes-found"; // "Для ... найдено стр.№ в БД: ..."
 inline constexpr std::string_view LineFailed = "line-failed"; // "Неизвестно что"
 inline constexpr std::string_view LineNotStored = "line-not-stored"; // "Строка не записана в таблицу: ..."
+inline constexpr std::string_view LongLine = "long-line"; // "Строка длиннее 2047 символов: ..."
 } // namespace FindingKinds
 
 } // namespace venqor

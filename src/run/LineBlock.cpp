@@ -13,6 +13,7 @@ void LineBlock::Read(
     LineScanner& scan, InTextFile& file, std::size_t count, char recordType, const RecordKey& keyOf)
 {
     bytes_.clear();
+    raw_.clear();
     lines_.clear();
     keys_.clear();
     failure_ = nullptr;
@@ -31,6 +32,11 @@ void LineBlock::Read(
             line.start = bytes_.size();
             line.length = scan.LineLen;
             bytes_.append(scan.LineBuf, static_cast<std::size_t>(scan.LineLen) + 1);
+            if (scan.Options.KeepRawLine) {
+                line.rawStart = raw_.size();
+                line.rawLength = scan.RawLine.size();
+                raw_ += scan.RawLine;
+            }
             if (keyOf && scan.LineBuf[0] == recordType) {
                 try {
                     if (keyOf(keys_.emplace_back()))
@@ -51,6 +57,8 @@ void LineBlock::Restore(const Line& line, LineScanner& scan) const
 {
     std::memcpy(scan.LineBuf, bytes_.data() + line.start, static_cast<std::size_t>(line.length) + 1);
     scan.LineLen = line.length;
+    if (scan.Options.KeepRawLine)
+        scan.RawLine.assign(raw_, line.rawStart, line.rawLength);
 }
 
 } // namespace venqor

@@ -23,7 +23,9 @@ class LineBlock {
 public:
     struct Line {
         std::size_t start = 0;
-        int length = -1;            // -1: reading the line failed
+        int length = -1;          // -1: reading the line failed
+        std::size_t rawStart = 0; // its bytes as read, when the scanner keeps them
+        std::size_t rawLength = 0;
         std::ptrdiff_t key = -1;    // its key in keys(), or -1
         std::exception_ptr failure; // why reading it failed
     };
@@ -46,6 +48,7 @@ public:
 
 private:
     std::string bytes_; // the lines, each followed by its byte 0
+    std::string raw_;   // the lines' bytes as read, when the scanner keeps them
     std::vector<Line> lines_;
     std::vector<LookupKey> keys_;
     std::exception_ptr failure_;

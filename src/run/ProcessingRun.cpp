@@ -237,6 +237,8 @@ void ProcessingRun::ReadLines(
     const char recordType = state_.recordType.empty() ? ' ' : state_.recordType.front();
     line_->Options.RecodeOem = state_.Fields.Cyrillic;
     line_->Options.LfEndsLine = lfEndsLine_;
+    // A copy keeps every byte of a line the command does not correct.
+    line_->Options.KeepRawLine = output_ != nullptr;
     const bool blockLookups = keyOf && register_.available() && register_.takesBlocks();
     // Without lookups to gather, a short block is enough.
     std::size_t blockLines = static_cast<std::size_t>(std::max(state_.LinesPerBlock, 1));
@@ -282,6 +284,10 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
             std::rethrow_exception(line.failure);
         block.Restore(line, *line_);
         counters_.BytesRead += line_->LineLen + 2;
+        if (output_ && line_->RawLine.size() > static_cast<std::size_t>(MaxLineLen))
+            report_.AddNoteLine({ FindingKinds::LongLine },
+                std::string("Строка длиннее "_w) + std::to_string(MaxLineLen)
+                    + std::string(" символов: её конец перенесён в копию без изменений"_w));
         register_.answerFromBlock(line.key);
         const char first = line_->LineBuf[0];
         if (first == recordType) {
@@ -359,6 +365,10 @@ void ProcessingRun::Shortfall(std::string text)
 
 RunResult ProcessingRun::Finish(std::string message)
 {
+    // A file without a single record line was not what the user meant to treat (a file of
+    // another kind, another format or record marker): nothing of it was checked.
+    if (counters_.RecordCount == 0 && !loopFailure_)
+        Shortfall(std::string("Не найдено ни одной строки записей: проверьте формат и признак записи"_w));
     if (failedLines_ > 0)
         result_.notices.push_back(std::string("Строк, обработка которых не удалась: "_w)
             + std::to_string(failedLines_) + std::string("; первая - строка "_w)

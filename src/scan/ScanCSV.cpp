@@ -202,6 +202,9 @@ LineScanner::LineScanner()
 void LineScanner::ReadLineBuf(InTextFile& file)
 {
     int n = 0;
+    const bool keepRaw = Options.KeepRawLine;
+    if (keepRaw)
+        RawLine.clear();
     if (!file.Eof()) {
         const ByteMap& map = Options.RecodeOem ? oemToAnsiMap() : IdentityMap;
         const ByteSet& stops = Options.LfEndsLine ? StopsAtCrOrLf : StopsAtCr;
@@ -224,6 +227,8 @@ void LineScanner::ReadLineBuf(InTextFile& file)
             n += static_cast<int>(i);
             while (i < size && !stops[bytes[i]])
                 ++i;
+            if (keepRaw)
+                RawLine.append(block.data(), i);
             file.consume(i);
             if (i < size) {
                 if (bytes[i] == '\n')
@@ -363,10 +368,31 @@ void LineScanner::WriteLineBufOem(OutTextFile& file) const
 {
     const ByteMap& map = ansiToOemCopyMap();
     char out[LineBufSize];
-    const std::size_t n = strnlen(LineBuf, sizeof out);
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = map[static_cast<unsigned char>(LineBuf[i])];
-    file.Write(std::string_view(out, n));
+    if (!Options.KeepRawLine) {
+        const std::size_t n = strnlen(LineBuf, sizeof out);
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = map[static_cast<unsigned char>(LineBuf[i])];
+        file.Write(std::string_view(out, n));
+        file.WriteLineEnd();
+        return;
+    }
+    const ByteMap& read = Options.RecodeOem ? oemToAnsiMap() : IdentityMap;
+    const auto* raw = reinterpret_cast<const unsigned char*>(RawLine.data());
+    const std::size_t buffered = std::min(RawLine.size(), static_cast<std::size_t>(MaxLineLen));
+    const auto length = static_cast<std::size_t>(LineLen);
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(LineBuf[i]);
+        // A code page 866 byte the command left as it was is copied as it was read; a
+        // Windows-1251 file is recoded whole, as its copy is in code page 866.
+        const bool asRead = Options.RecodeOem && i < buffered && read[raw[i]] == LineBuf[i];
+        out[i] = asRead ? static_cast<char>(raw[i]) : map[c];
+    }
+    file.Write(std::string_view(out, length));
+    if (RawLine.size() > buffered && length == buffered) {
+        // The end of a line longer than the buffer, which no command reads or changes.
+        for (std::size_t i = buffered; i < RawLine.size(); ++i)
+            file.Write(Options.RecodeOem ? RawLine[i] : map[raw[i]]);
+    }
     file.WriteLineEnd();
 }
 

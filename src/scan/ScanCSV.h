@@ -38,6 +38,7 @@ struct ScanOptions {
     bool RecodeOem = true;       // ReadLineBuf recodes 0x80..0xFF from code page 866
     bool ShowScanErrors = false; // scan errors also go to ShowScanError
     bool LfEndsLine = false;     // ReadLineBuf ends a line at LF (else LF is stored)
+    bool KeepRawLine = false;    // ReadLineBuf keeps the line's bytes as read, whole, in RawLine
 };
 
 // The line, the tokenizer position and the options; nothing in it is shared.
@@ -48,6 +49,10 @@ struct LineScanner {
     // may change the characters and LineLen in place, keeping that shape.
     char LineBuf[LineBufSize];
     int LineLen;
+    // With Options.KeepRawLine, the bytes of the line as the file holds them, before any
+    // recoding and however long (without its line end): what a copy keeps where the command
+    // changed nothing.
+    std::string RawLine;
 
     int ScanPos;            // index of ScanChar; -1 after RewindLine
     unsigned char ScanChar; // 0 once ScanPos has reached LineLen
@@ -86,8 +91,12 @@ struct LineScanner {
     // UpperCyr over LineBuf, the terminating byte included.
     void UpperLineBuf();
 
-    // Writes LineBuf up to its first byte 0 as one line in code page 866, control
-    // characters as blanks.
+    // Writes the line as one line of a copy in code page 866. With the line's bytes as read
+    // (KeepRawLine), a character the command left as it was keeps its byte as read (any byte
+    // of a code page 866 file: box drawing, control characters, NUL), a changed one is
+    // recoded, and what lay beyond the buffer follows unchanged; so a copy differs from its
+    // data file only where the command corrected it. Without them, LineBuf up to its first
+    // byte 0, control characters as blanks.
     void WriteLineBufOem(OutTextFile& file) const;
 };
 

@@ -38,7 +38,9 @@ constexpr std::string_view Register = "NUM,FAM,NAM,OTCH,BIRTH\n"
                                       "112233445,ИВАНОВ,ИВАН,ИВАНОВИЧ,1950-03-15\n"
                                       "123456789,СИДОРОВА,АННА,ПЕТРОВНА,1948-07-01\n"
                                       "234567891,СМИРНОВ,ПЁТР,СЕРГЕЕВИЧ,1939-11-20\n"
-                                      "345678912,БЕЗДАТОВ,ИЛЬЯ,ИЛЬИЧ,\n";
+                                      "345678912,БЕЗДАТОВ,ИЛЬЯ,ИЛЬИЧ,\n"
+                                      "100000000,ПЕТРОВА,ОЛЬГА,ИВАНОВНА,1960-05-05\n"
+                                      "777777777,ПЕТРОВА,ОЛЬГА,ИВАНОВНА,1960-05-05\n";
 
 const std::string Ivanov = "112-233-445 95";
 
@@ -139,6 +141,26 @@ std::vector<AssignCase> assignCases()
         { "long record line keeps its length", { record("") + pad("ДАЛЬШЕ", 6) },
             { record(Ivanov) + pad("ДАЛЬШЕ", 6) }, { "    1 Найден стр.№ " + Ivanov + " для ИВАНОВ ИВАН" },
             "Проставлено 1 номеров, исправлено: 0" },
+        // The register holds the names in capitals; the line keeps its own letters.
+        { "names in mixed case find the person",
+            { record("", "Смирнов", "Пётр", "Сергеевич", "1939-11-20"), record("", "ПЕТРОВ") },
+            { record("234-567-891 00", "Смирнов", "Пётр", "Сергеевич", "1939-11-20"), record("", "ПЕТРОВ") },
+            { "    1 Найден стр.№ 234-567-891 00 для СМИРНОВ ПЁТР" },
+            "Проставлено 1 номеров, исправлено: 0" },
+        // Which of two namesakes the line means is not known: no number goes in, whatever
+        // the line holds; the next line is treated as without them.
+        { "namesakes in the register",
+            { record("", "ПЕТРОВА", "ОЛЬГА", "ИВАНОВНА", "1960-05-05"),
+                record("100-000-000 00", "ПЕТРОВА", "ОЛЬГА", "ИВАНОВНА", "1960-05-05"), record("") },
+            { record("", "ПЕТРОВА", "ОЛЬГА", "ИВАНОВНА", "1960-05-05"),
+                record("100-000-000   ", "ПЕТРОВА", "ОЛЬГА", "ИВАНОВНА", "1960-05-05"), record(Ivanov) },
+            { "    1 Для ПЕТРОВА ОЛЬГА найдено стр.№ в БД: 2 (100-000-000 09, 777-777-777 12), номер не "
+              "проставлен",
+                Header, "    2 " + checkSumError + "100-000-000 00",
+                "    2 Для ПЕТРОВА ОЛЬГА найдено стр.№ в БД: 2 (100-000-000 09, 777-777-777 12), номер не "
+                "проставлен",
+                "    3 Найден стр.№ " + Ivanov + " для ИВАНОВ ИВАН" },
+            "Проставлено 1 номеров, исправлено: 1" },
         { "nothing of one record passes to the next",
             { record(""), record("", "ПЕТРОВ"), record("000-000-000 00", "ПЕТРОВ"),
                 record("123-456-789 64", "ПЕТРОВ") },
@@ -163,11 +185,35 @@ TEST(NumberAssignment, WriteBackInTableAndQueryMode)
     }
 }
 
+// Up to ten namesakes are named; more are told as more, in table and query mode.
+TEST(NumberAssignment, NamesakesBeyondTenAreToldAsMore)
+{
+    for (const int count : { 10, 12 }) {
+        for (const bool query : { false, true }) {
+            AssignRun run(query);
+            std::string csv = "NUM,FAM,NAM,OTCH,BIRTH\n";
+            std::string numbers;
+            for (int i = 1; i <= count; ++i) {
+                csv += std::to_string(200000000 + i) + ",КУЗНЕЦОВ,ИВАН,ИВАНОВИЧ,1970-01-01\n";
+                if (i <= 10)
+                    numbers += (i > 1 ? ", " : "") + StrNumToText(200000000 + i);
+            }
+            ImportRegister(run.dir.write("many.csv", csv), run.registerDir());
+            const std::string told = count > 10 ? "более 10 (" + numbers + ", ...)" : "10 (" + numbers + ")";
+            EXPECT_EQ(run.findings({ record("", "КУЗНЕЦОВ", "ИВАН", "ИВАНОВИЧ", "1970-01-01") }),
+                std::vector<std::string> {
+                    "    1 Для КУЗНЕЦОВ ИВАН найдено стр.№ в БД: " + told + ", номер не проставлен" })
+                << count << (query ? " (query)" : " (table)");
+            EXPECT_EQ(run.lastSummary(), "Проставлено 0 номеров, исправлено: 0");
+        }
+    }
+}
+
 TEST(NumberAssignment, EveryNumberedLineIsAFindingOfItsKind)
 {
     AssignRun run;
-    run.run(
-        { record("112-233-445 00"), record("123-456-789 64"), record(""), record("11223344595", "ПЕТРОВ") });
+    run.run({ record("112-233-445 00"), record("123-456-789 64"), record(""), record("11223344595", "ПЕТРОВ"),
+        record("777-777-777 12", "ПЕТРОВА", "ОЛЬГА", "ИВАНОВНА", "1960-05-05") });
     test::ExpectFindingsAreTheNumberedLines(run);
     const std::vector<std::tuple<std::int64_t, std::string, std::string>> expected = {
         { 1, std::string(FindingKinds::ChecksumError), "112-233-445 00" },
@@ -175,6 +221,7 @@ TEST(NumberAssignment, EveryNumberedLineIsAFindingOfItsKind)
         { 1, std::string(FindingKinds::NumberFound), Ivanov },
         { 2, std::string(FindingKinds::TwinFound), "123-456-789 64" },
         { 3, std::string(FindingKinds::NumberFound), Ivanov },
+        { 5, std::string(FindingKinds::NamesakesFound), "777-777-777 12" },
     };
     std::vector<std::tuple<std::int64_t, std::string, std::string>> found;
     for (const Finding& f : run.host.report.findings())

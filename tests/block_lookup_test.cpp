@@ -2,7 +2,7 @@
 // check and the number assignment over the same file, with blocks of one line and of more,
 // against an SQLite and a PostgreSQL register (VENQOR_PG_URI, set by scripts/with-postgres;
 // without it the test fails), in table and in query mode, with one lookup that fails
-// inside a block.
+// inside a block and two that find namesakes.
 
 #include "base/CodePage.h"
 #include "base/Dates.h"
@@ -36,6 +36,19 @@ constexpr std::uint64_t Seed = 7;
 constexpr std::int64_t RegisterRows = 300;
 // The person whose lookups fail in query mode.
 constexpr std::int64_t FailingPerson = 40;
+// The persons the register holds twice, under a second number each: the first has a
+// valid number in the data file, the second none (lines 0 and 5 of dataFile).
+constexpr std::int64_t NamesakePersons[] = { 0, 35 };
+
+// Gives each of NamesakePersons a namesake under another number.
+void addNamesakes(const std::string& location)
+{
+    const auto database = OpenDatabase(location);
+    for (const std::int64_t person : NamesakePersons)
+        database->execute("INSERT INTO NUMS (NUM, FAM, NAM, OTCH, BIRTH) SELECT "
+            + std::to_string(999999901 + person) + ", FAM, NAM, OTCH, BIRTH FROM NUMS WHERE NUM = "
+            + std::to_string(DemoPersonAt(Seed, person).num));
+}
 
 // Fields of a record line of 100 characters; data files are in code page 866.
 constexpr std::string_view Schema = "[TEST]\r\n"
@@ -112,8 +125,11 @@ struct Registers {
     Registers()
     {
         WriteDemoRegister(directory.file("reg"), RegisterRows, Seed);
-        if (const char* uri = std::getenv("VENQOR_PG_URI"))
+        addNamesakes("sqlite:" + directory.file("reg") + "/NUMS.DB");
+        if (const char* uri = std::getenv("VENQOR_PG_URI")) {
             WriteDemoRegister(pgUri = uri, RegisterRows, Seed);
+            addNamesakes(pgUri);
+        }
     }
     TempDir directory;
     std::string pgUri;
@@ -318,6 +334,13 @@ TEST(BlockLookups, EveryBlockSizeGivesTheRunOfBlocksOfOneLine)
                     query ? 2 : 0)
                     << what;
                 EXPECT_FALSE(lineByLine.notFound.empty() && command == Command::Check) << what;
+                EXPECT_EQ(std::count_if(lineByLine.report.begin(), lineByLine.report.end(),
+                              [](const std::string& line) {
+                                  return line.ends_with(", номер не проставлен")
+                                      && line.find(" найдено стр.№ в БД: 2 (") != std::string::npos;
+                              }),
+                    command == Command::Assign ? 2 : 0)
+                    << what;
                 for (const int lines : { 2, 7, 64, 4096 })
                     expectSame(run(command, location, query, lines), lineByLine,
                         what + ", blocks of " + std::to_string(lines));

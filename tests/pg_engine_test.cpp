@@ -352,11 +352,12 @@ TEST_F(PgEngineTest, EachKeyOfABlockGetsTheAnswerOfItsOwnCallWhenAnotherCallFail
     const std::string statement = conn->prepare("SELECT * FROM nums WHERE num = $1", "lookup");
     pg::Record record("lookup");
     record.setColumns(pg::ResultColumns(conn->describePrepared(statement, "lookup").get()));
-    const auto lookup = pg::MakeBlockLookup(conn, std::move(record), [&](const LookupKey& key) {
-        if (key.number == 0)
-            throw TableError("no call for this key");
-        return pg::Call { statement, { std::to_string(key.number) }, "lookup" };
-    });
+    const auto lookup
+        = pg::MakeBlockLookup(conn, std::move(record), LookupKind::ByNumber, [&](const LookupKey& key) {
+              if (key.number == 0)
+                  throw TableError("no call for this key");
+              return pg::Call { statement, { std::to_string(key.number) }, "lookup" };
+          });
     std::vector<LookupKey> keys(3);
     keys[1].number = 123456789;
     keys[2].number = 999999999;

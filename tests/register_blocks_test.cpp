@@ -1,8 +1,8 @@
 // The register's block lookups on SQLite, without a server: blocks of every size, looked up
 // through one or two connections, answer each line as a lookup alone answers it, in table
 // and query mode, with lookups that fail, keys that do not match the line's lookup, lines
-// without a key, and the register reopened in the same object. A register replaced between
-// the opening of the two connections is read through the first one alone. scripts/test runs
+// without a key, lookups that find namesakes, and the register reopened in the same object. A register
+// replaced between the opening of the two connections is read through the first one alone. scripts/test runs
 // this program once more under ThreadSanitizer.
 
 #include "base/Errors.h"
@@ -29,6 +29,9 @@ using test::TempDir;
 constexpr std::uint64_t Seed = 11;
 constexpr std::int64_t Rows = 3000;
 constexpr std::int64_t FailingPerson = 17; // whose lookups fail in query mode
+// People the register holds more than once, under other numbers: one namesake each, and
+// more namesakes than a lookup tells for the last.
+constexpr std::int64_t NamesakePersons[] = { 7, 14, 21 };
 
 // Runs `body`, or ends the program with a message when it has not returned in time: a
 // protocol that waits for a find that never comes must not hang the suite.
@@ -92,8 +95,13 @@ std::string lookUp(Register& reg, LookupKind kind, const LookupKey& key)
         if (!found)
             return "not found";
         RecordReader& record = reg.record();
-        return std::to_string(record.fieldInt("NUM")) + " " + std::string(record.fieldText("FAM")) + " "
-            + std::string(record.fieldText("BIRTH"));
+        std::string answer = std::to_string(record.fieldInt("NUM")) + " "
+            + std::string(record.fieldText("FAM")) + " " + std::string(record.fieldText("BIRTH"));
+        if (!reg.namesakes().empty())
+            answer += " namesakes";
+        for (const std::int64_t namesake : reg.namesakes())
+            answer += " " + std::to_string(namesake);
+        return answer;
     } catch (const TableError& error) {
         return std::string("failed: ") + error.what();
     }
@@ -135,6 +143,15 @@ struct Registers {
     {
         WriteDemoRegister(dir.file("reg"), Rows, Seed);
         WriteDemoRegister(dir.file("file"), Rows, Seed);
+        for (const char* location : { "reg", "file" }) {
+            const auto database = OpenDatabase("sqlite:" + dir.file(location) + "/NUMS.DB");
+            for (const std::int64_t person : NamesakePersons)
+                for (std::int64_t copy = 1; copy <= (person == NamesakePersons[2] ? 12 : 1); ++copy)
+                    database->execute("INSERT INTO NUMS (NUM, FAM, NAM, OTCH, BIRTH) SELECT "
+                        + std::to_string(999999000 + person * 20 + copy)
+                        + ", FAM, NAM, OTCH, BIRTH FROM NUMS WHERE NUM = "
+                        + std::to_string(DemoPersonAt(Seed, person).num));
+        }
     }
     TempDir dir;
 };
@@ -181,6 +198,10 @@ TEST_P(BlockProtocol, EveryBlockSizeAnswersAsLookupsAlone)
         expected.begin(), expected.end(), [](const std::string& a) { return a.starts_with("failed"); });
     EXPECT_EQ(failures > 0, c.query);
     EXPECT_GT(std::count(expected.begin(), expected.end(), "not found"), 0);
+    EXPECT_EQ(std::count_if(expected.begin(), expected.end(),
+                  [](const std::string& a) { return a.find(" namesakes ") != std::string::npos; })
+            > 0,
+        c.kind == LookupKind::ByNameBirth);
 
     // The same object serves every size, opened anew for each: nothing of one opening is
     // left to the next.

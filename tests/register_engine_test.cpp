@@ -106,6 +106,9 @@ const test::RegisterPerson people[] = {
     { 100000003, "ПЕТРОВ", "ПЁТР", "", "", "F" },
     { 100000004, "СИДОРОВ", "СИДОР", "", "05.05.1955", "" },
     { 100000005, "ИВАНОВ", "ИВАН", "ИВАНОВИЧ", "02.02.1951", "" },
+    // Namesakes: the same names and birth date under two numbers.
+    { 100000006, "КУЗНЕЦОВ", "ИВАН", "ИВАНОВИЧ", "03.03.1953", "" },
+    { 100000007, "КУЗНЕЦОВ", "ИВАН", "ИВАНОВИЧ", "03.03.1953", "" },
 };
 
 enum class Fixture {
@@ -186,7 +189,8 @@ struct RegisterCase {
     Outcome outcome;
     std::int64_t expectNum = 0;
     const char* mention = "";
-    const char* sql = nullptr; // replaces the default statement of the kind
+    const char* sql = nullptr;                // replaces the default statement of the kind
+    std::vector<std::int64_t> namesakes = {}; // told by a lookup that found the record
 };
 
 constexpr bool T = false; // table mode
@@ -234,6 +238,10 @@ const RegisterCase registerCases[] = {
         "ИВАНОВИЧ", "", Outcome::NotFound },
     { "query_zero_birth_finds_no_record_without_birth", Fixture::Standard, Q, Name, 0, "ПЕТРОВ", "ПЁТР", "",
         "", Outcome::NotFound },
+    { "table_namesakes_told", Fixture::Standard, T, Name, 0, "КУЗНЕЦОВ", "ИВАН", "ИВАНОВИЧ", "03.03.1953",
+        Outcome::Found, 100000006, "", nullptr, { 100000006, 100000007 } },
+    { "query_namesakes_told", Fixture::Standard, Q, Name, 0, "КУЗНЕЦОВ", "ИВАН", "ИВАНОВИЧ", "03.03.1953",
+        Outcome::Found, 100000006, "", nullptr, { 100000006, 100000007 } },
     { "query_number_held_twice_finds_first", Fixture::NumberTwice, Q, Num, 200000000, "", "", "", "",
         Outcome::Found, 200000000 },
     { "table_missing_name_index", Fixture::NoNameIndex, T, Name, 0, "", "", "", "", Outcome::Unavailable, 0,
@@ -340,6 +348,7 @@ TEST_P(RegisterBehaviour, Lookup)
     EXPECT_EQ(found, c.outcome != Outcome::NotFound);
     if (c.outcome == Outcome::Found) {
         expectRecordOf(reg.record(), personOf(c.expectNum));
+        EXPECT_EQ(std::vector<std::int64_t>(reg.namesakes().begin(), reg.namesakes().end()), c.namesakes);
     } else if (c.outcome == Outcome::CondFails) {
         EXPECT_EQ(reg.record().fieldText("FAM"), cp(personOf(c.expectNum).fam));
         EXPECT_THROW(reg.record().fieldText("COND"), TableError);

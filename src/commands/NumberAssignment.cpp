@@ -6,10 +6,12 @@
 #include "commands/AssignmentReport.h"
 #include "commands/SetFieldText.h"
 #include "register/StrNum.h"
+#include "scan/ScanCSV.h"
 #include "scan/Schema.h"
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 namespace venqor {
 
@@ -18,6 +20,14 @@ namespace {
 constexpr std::size_t NameLength = 40;
 // A valid number from this value on is the person's own and is never replaced.
 constexpr std::int32_t FirstKeptNumber = 1000;
+
+// A register number; one beyond 32 bits is not cut to a wrong one: it is written as too
+// large.
+std::int32_t RegisterNumber(std::int64_t number)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        number, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
 
 // The record step of the number assignment, with the counters of the command. The values
 // of the current record are reused from line to line; every one of them is set anew.
@@ -55,6 +65,7 @@ public:
 
 private:
     void takeNameBirth(std::string& fam, std::string& nam, std::string& otch, Date& birth) const;
+    void reportNamesakes(std::span<const std::int64_t> numbers);
 
     AssignmentReport report_;
     LineScanner& line_; // the run's current line
@@ -68,12 +79,16 @@ private:
     std::string ownText_, canonical_, foundText_, fam_, nam_, otch_, message_;
 };
 
-// The names and the birth date of the record in LineBuf, as the lookup takes them.
+// The names and the birth date of the record in LineBuf, as the lookup takes them: the
+// names in capitals, as the register holds them and the name check compares them. The
+// line itself keeps its letters.
 void NumberAssigner::takeNameBirth(std::string& fam, std::string& nam, std::string& otch, Date& birth) const
 {
     TakeFieldValue(fam, line_, fields_, iFam_, NameLength);
     TakeFieldValue(nam, line_, fields_, iNam_, NameLength);
     TakeFieldValue(otch, line_, fields_, iOtch_, NameLength);
+    for (std::string* name : { &fam, &nam, &otch })
+        std::ranges::transform(*name, name->begin(), UpperCyr);
     const std::string_view birthText = FieldValue(line_, fields_, iBirth_).substr(0, 10);
     birth = ZeroDate;
     if (!birthText.empty()) {
@@ -81,6 +96,20 @@ void NumberAssigner::takeNameBirth(std::string& fam, std::string& nam, std::stri
         if (const auto date = ParseDmy(dmy); !dmy.empty() && date)
             birth = *date;
     }
+}
+
+// Several persons of the line's names and birth date: which of them the line means is not
+// known, so no number is put in; the note names them (the first MaxNamesakes of them).
+void NumberAssigner::reportNamesakes(std::span<const std::int64_t> numbers)
+{
+    const bool more = numbers.size() > MaxNamesakes;
+    const std::size_t named = std::min(numbers.size(), MaxNamesakes);
+    message_.assign("Для "_w).append(fam_).append(1, ' ').append(nam_).append(" найдено стр.№ в БД: "_w);
+    message_.append(more ? "более "_w : "").append(std::to_string(named)).append(" (");
+    for (std::size_t i = 0; i < named; ++i)
+        message_.append(i ? ", " : "").append(StrNumToText(RegisterNumber(numbers[i])));
+    message_.append(more ? ", ..." : "").append("), номер не проставлен"_w);
+    report_.AddNoteLine({ FindingKinds::NamesakesFound, ownText_ }, message_);
 }
 
 void NumberAssigner::TreatRecord()
@@ -113,13 +142,13 @@ void NumberAssigner::TreatRecord()
         report_.AddErrorLine({ FindingKinds::ChecksumError, ownText_ },
             std::string("Ошибка в контр. сумме у стр.№ "_w) + ownText_);
 
-    if (register_.available() && register_.FindByNameBirth(fam_, nam_, otch_, birth)) {
+    const bool inRegister = register_.available() && register_.FindByNameBirth(fam_, nam_, otch_, birth);
+    if (inRegister && !register_.namesakes().empty()) {
+        reportNamesakes(register_.namesakes());
+    } else if (inRegister) {
         if (regNum_ < 0)
             regNum_ = register_.record().fieldIndex("NUM");
-        // A number beyond 32 bits is not cut to a wrong one: it is written as too large.
-        const auto found
-            = static_cast<std::int32_t>(std::clamp<std::int64_t>(register_.record().fieldInt(regNum_),
-                std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+        const std::int32_t found = RegisterNumber(register_.record().fieldInt(regNum_));
         foundText_ = StrNumToText(found);
         if (number != 0 && number != found) {
             message_.assign("Для стр.№ "_w).append(canonical_).append(" \"").append(fam_).append(1, ' ');

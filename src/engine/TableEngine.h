@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Dates.h"
+#include "base/Errors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -67,7 +68,40 @@ struct LookupKey {
 struct LookupAnswer {
     bool found = false;
     std::exception_ptr failure;
+    std::vector<std::int64_t> namesakes; // see NamesakeNumbers
 };
+
+// The index of the field NUM of `reader`, or -1 when it has none.
+inline int NumFieldOf(const RecordReader& reader)
+{
+    try {
+        return reader.fieldIndex("NUM");
+    } catch (const TableError&) {
+        return -1;
+    }
+}
+
+// A lookup by names and birth date tells at most this many numbers of the records it found.
+inline constexpr std::size_t MaxNamesakes = 10;
+
+// The numbers (field `num`, -1 when the result has no such field) of the records a lookup
+// by names and birth date found, when it found more than one; empty otherwise. `read(num)`
+// reads the current record, which the lookup left on the first one, and `next()` moves on
+// to the following one (false at the end). At most MaxNamesakes + 1 numbers are read: one
+// more than MaxNamesakes tells that there are more.
+template <typename Read, typename Next>
+std::vector<std::int64_t> NamesakeNumbers(int num, Read read, Next next)
+{
+    const std::int64_t first = num >= 0 ? read(num) : 0;
+    if (!next())
+        return {};
+    if (num < 0)
+        throw TableError("the lookup found several records, and they have no field NUM to tell them apart");
+    std::vector<std::int64_t> numbers { first, read(num) };
+    while (numbers.size() <= MaxNamesakes && next())
+        numbers.push_back(read(num));
+    return numbers;
+}
 
 // Lookups of a block of keys at once, through a table's current index or a prepared query,
 // in the order or the number of round trips that suits the engine. Each key is looked up as
@@ -118,6 +152,9 @@ public:
     // when its fields do not take such a key); on true the found record is current.
     virtual bool findKey(std::int64_t key) = 0;
     virtual bool findKey(std::string_view fam, std::string_view nam, std::string_view otch, Date birth) = 0;
+    // Makes the next record with the key of the last findKey current: false, with none
+    // current, when there is none (a lookup by number finds one record only).
+    virtual bool nextKey() = 0;
     // Block lookups of one kind in the index chosen, or nullptr where the engine makes
     // lookups one at a time only.
     virtual std::unique_ptr<BlockLookup> blockLookup(LookupKind) { return nullptr; }
@@ -226,6 +263,8 @@ public:
     virtual bool isOpen() const = 0;
     // True when there is no current row (right after open(): the result is empty).
     virtual bool eof() const = 0;
+    // Makes the next row of the result current; false, with none current, at its end.
+    virtual bool next() = 0;
     // Block lookups of one kind through the prepared statement, or nullptr where the engine
     // runs it once at a time only.
     virtual std::unique_ptr<BlockLookup> blockLookup(LookupKind) { return nullptr; }

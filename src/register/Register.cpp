@@ -94,6 +94,7 @@ template <typename Matches> std::optional<bool> Register::blockAnswer(Matches ma
 {
     const std::ptrdiff_t key = std::exchange(blockKey_, -1);
     current_ = nullptr;
+    namesakes_.clear();
     if (answering_ && key >= 0 && static_cast<std::size_t>(key) < answering_->keys.size()
         && matches(answering_->keys[static_cast<std::size_t>(key)])) {
         const LookupAnswer& answer = answering_->answers[static_cast<std::size_t>(key)];
@@ -104,6 +105,7 @@ template <typename Matches> std::optional<bool> Register::blockAnswer(Matches ma
         if (answer.found) {
             answering_->lookup->select(static_cast<std::size_t>(key));
             current_ = answering_->lookup.get();
+            namesakes_ = answer.namesakes;
         }
         return answer.found;
     }
@@ -188,12 +190,24 @@ bool Register::findAlone(LookupKind kind, const LookupKey& key)
 {
     current_ = reader_;
     try {
-        if (table_)
-            return FindKey(*table_, kind, key);
-        query_->close();
-        SetLookupParams(*query_, kind, key);
-        query_->open();
-        return !query_->eof();
+        const auto find = [&] {
+            if (table_)
+                return FindKey(*table_, kind, key);
+            query_->close();
+            SetLookupParams(*query_, kind, key);
+            query_->open();
+            return !query_->eof();
+        };
+        if (!find())
+            return false;
+        if (kind == LookupKind::ByNameBirth) {
+            namesakes_ = NamesakeNumbers(
+                NumFieldOf(*reader_), [this](int num) { return reader_->fieldInt(num); },
+                [this] { return table_ ? table_->nextKey() : query_->next(); });
+            // Telling the namesakes moved past the record found: it is found again.
+            find();
+        }
+        return true;
     } catch (...) {
         noteLoss(std::current_exception());
         throw;
@@ -218,6 +232,7 @@ void Register::Close()
         block = {};
     reader_ = nullptr;
     current_ = nullptr;
+    namesakes_.clear();
     reason_.clear();
     lost_.clear();
     try {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,8 +46,12 @@ public:
     bool FindByNameBirth(std::string_view fam, std::string_view nam, std::string_view otch, Date birth);
 
     // The record of the last lookup, when it found one (TableError otherwise), until the next
-    // lookup.
+    // lookup: the first one found.
     RecordReader& record();
+    // The numbers of the records the last lookup by names and birth date found, when it found
+    // more than one (at most MaxNamesakes + 1: one more tells that there are more); empty
+    // otherwise.
+    std::span<const std::int64_t> namesakes() const { return namesakes_; }
 
     // Block lookups, for the line loop, where the engine makes them: the keys of a block of
     // lines are looked up together on a second thread (lookUpBlock) while the lines of the
@@ -106,6 +111,7 @@ private:
     std::unique_ptr<Pending> pending_;
     Block* answering_ = nullptr; // the block that answers, never the one being filled
     std::ptrdiff_t blockKey_ = -1;
+    std::vector<std::int64_t> namesakes_;
 };
 
 } // namespace venqor

@@ -72,6 +72,7 @@ public:
     void setIndexFields(std::string_view) override { noIndexes(path_); }
     bool findKey(std::int64_t) override { noIndexes(path_); }
     bool findKey(std::string_view, std::string_view, std::string_view, Date) override { noIndexes(path_); }
+    bool nextKey() override { noIndexes(path_); }
 
     void create(const std::vector<FieldDef>& fields, std::string_view primaryKey) override
     {

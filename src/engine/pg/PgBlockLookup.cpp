@@ -8,10 +8,12 @@ namespace {
 
 class PipelinedLookup final : public BlockLookup {
 public:
-    PipelinedLookup(std::shared_ptr<Connection> conn, Record record, LookupCall callOf)
+    PipelinedLookup(std::shared_ptr<Connection> conn, Record record, LookupKind kind, LookupCall callOf)
         : conn_(std::move(conn))
         , record_(std::move(record))
         , callOf_(std::move(callOf))
+        , num_(kind == LookupKind::ByNameBirth ? NumFieldOf(*this) : -1)
+        , byName_(kind == LookupKind::ByNameBirth)
     {
     }
 
@@ -61,6 +63,16 @@ public:
             }
             answers[i].found = PQntuples(results_[c].get()) > 0;
             resultOf_[i] = c;
+            if (answers[i].found && byName_) {
+                try {
+                    record_.viewResult(results_[c].get());
+                    answers[i].namesakes = NamesakeNumbers(
+                        num_, [this](int num) { return record_.integer(num); },
+                        [this] { return record_.next(); });
+                } catch (...) {
+                    answers[i].failure = std::current_exception();
+                }
+            }
         }
     }
 
@@ -77,6 +89,8 @@ private:
     std::shared_ptr<Connection> conn_;
     Record record_;
     LookupCall callOf_;
+    const int num_; // the field NUM, for lookups by names and birth date
+    const bool byName_;
     std::vector<Call> calls_;
     std::vector<std::size_t> keyOfCall_;
     std::vector<Result> results_;
@@ -86,9 +100,9 @@ private:
 } // namespace
 
 std::unique_ptr<BlockLookup> MakeBlockLookup(
-    std::shared_ptr<Connection> conn, Record record, LookupCall callOf)
+    std::shared_ptr<Connection> conn, Record record, LookupKind kind, LookupCall callOf)
 {
-    return std::make_unique<PipelinedLookup>(std::move(conn), std::move(record), std::move(callOf));
+    return std::make_unique<PipelinedLookup>(std::move(conn), std::move(record), kind, std::move(callOf));
 }
 
 } // namespace venqor::pg

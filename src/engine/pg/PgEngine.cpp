@@ -120,13 +120,14 @@ public:
     {
         return found(nameBirthCall(fam, nam, otch, birth));
     }
+    bool nextKey() override { return record_.next(); }
 
     std::unique_ptr<BlockLookup> blockLookup(LookupKind kind) override
     {
         requireOpen();
         Record record(record_.owner());
         record.setColumns(record_.columns());
-        return pg::MakeBlockLookup(conn_, std::move(record), [this, kind](const LookupKey& key) {
+        return pg::MakeBlockLookup(conn_, std::move(record), kind, [this, kind](const LookupKey& key) {
             return kind == LookupKind::ByNumber ? numberCall(key.number)
                                                 : nameBirthCall(key.fam, key.nam, key.otch, key.birth);
         });
@@ -296,8 +297,9 @@ private:
         return { statement, std::move(values), name_ };
     }
 
-    // SELECT of the first record with the key fields (UTF-8); the text fields marked in
-    // `empty` match records where they read as empty (no parameter for them).
+    // SELECT of the records with the key fields (UTF-8): the first of a number, and enough of
+    // a name and birth date to tell their namesakes; the text fields marked in `empty` match
+    // records where they read as empty (no parameter for them).
     std::string lookupSql(unsigned empty) const
     {
         std::string sql = "SELECT * FROM " + table_ + " WHERE ";
@@ -311,7 +313,7 @@ private:
             else
                 sql += key + " = $" + std::to_string(++parameter);
         }
-        return sql + " LIMIT 1";
+        return sql + " LIMIT " + std::to_string(keyFields_.size() == 1 ? 1 : MaxNamesakes + 1);
     }
 
     bool found(const pg::Call& call)
@@ -387,7 +389,7 @@ public:
             prepare();
         Record record(record_.owner());
         record.setColumns(record_.columns());
-        return pg::MakeBlockLookup(conn_, std::move(record), [this, kind](const LookupKey& key) {
+        return pg::MakeBlockLookup(conn_, std::move(record), kind, [this, kind](const LookupKey& key) {
             SetLookupParams(*this, kind, key);
             return openCall();
         });
@@ -400,6 +402,7 @@ public:
     }
     bool isOpen() const override { return open_; }
     bool eof() const override { return !record_.hasRow(); }
+    bool next() override { return record_.next(); }
 
     int fieldIndex(std::string_view name) const override { return record_.fieldIndex(name); }
     std::string_view fieldText(int index) override { return record_.text(index); }

@@ -102,12 +102,14 @@ void Record::setResult(Result result)
 {
     result_ = std::move(result);
     current_ = result_.get();
+    row_ = 0;
 }
 
 void Record::viewResult(const PGresult* result)
 {
     result_.reset();
     current_ = result;
+    row_ = 0;
 }
 
 void Record::fail(std::string_view text) const
@@ -132,9 +134,9 @@ const char* Record::value(int index) const
         fail("no current record");
     if (index < 0 || static_cast<std::size_t>(index) >= columns_.size() || index >= PQnfields(current_))
         fail("no field number " + std::to_string(index));
-    if (PQgetisnull(current_, 0, index))
+    if (PQgetisnull(current_, row_, index))
         return nullptr;
-    return PQgetvalue(current_, 0, index);
+    return PQgetvalue(current_, row_, index);
 }
 
 std::string_view Record::text(int index)

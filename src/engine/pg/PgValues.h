@@ -45,7 +45,15 @@ public:
     // The same for a result kept elsewhere, which must outlive its reading.
     void viewResult(const PGresult* result);
     void clear() { setResult(nullptr); }
-    bool hasRow() const { return current_ && PQntuples(current_) > 0; }
+    bool hasRow() const { return current_ && PQntuples(current_) > row_; }
+    // Makes the next row of the result current; false at its end.
+    bool next()
+    {
+        if (!hasRow())
+            return false;
+        ++row_;
+        return hasRow();
+    }
 
     int fieldIndex(std::string_view name) const;
     std::string_view text(int index);
@@ -62,6 +70,7 @@ private:
     std::vector<Column> columns_;
     Result result_;
     const PGresult* current_ = nullptr; // result_, or a result viewed
+    int row_ = 0;                       // the current row of current_
     std::vector<std::string>
         buffers_; // one per field: a text read stays valid until that field is read again
 };

@@ -87,6 +87,7 @@ public:
         , kind_(kind)
         , lookUps_(std::move(lookUps))
         , arenas_(lookUps_.size())
+        , num_(kind == LookupKind::ByNameBirth ? NumFieldOf(*this) : -1)
     {
     }
 
@@ -266,6 +267,10 @@ private:
                     found_[i] = { run, arena.size() };
                     keep(row, arena);
                     answers[i].found = true;
+                    if (kind_ == LookupKind::ByNameBirth)
+                        answers[i].namesakes = NamesakeNumbers(
+                            num_, [&](int num) { return columns_.integer(row, num); },
+                            [row] { return stepOn(row); });
                 }
             } catch (...) {
                 answers[i].failure = std::current_exception();
@@ -292,6 +297,15 @@ private:
         }
     }
 
+    // Moves the statement on to its next row; false at its end.
+    static bool stepOn(sqlite3_stmt* statement)
+    {
+        const int rc = sqlite3_step(statement);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw TableError(std::string("register lookup: ") + sqlite3_errmsg(sqlite3_db_handle(statement)));
+        return rc == SQLITE_ROW;
+    }
+
     // The row found for keys[i], or nullptr.
     const char* rowAt(std::size_t i) const
     {
@@ -310,6 +324,7 @@ private:
     const LookupKind kind_;
     std::vector<SingleLookup> lookUps_;
     std::vector<Arena> arenas_; // the rows found through each connection, in lookup order
+    const int num_;             // the field NUM, for lookups by names and birth date
     std::vector<OrderKey> order_;
     std::vector<Found> found_;
     std::mutex taking_; // guards what follows

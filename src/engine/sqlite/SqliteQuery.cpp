@@ -102,6 +102,17 @@ public:
     bool isOpen() const override { return open_; }
     bool eof() const override { return !hasRow_; }
 
+    bool next() override
+    {
+        if (!hasRow_)
+            return false;
+        const int rc = sqlite3_step(statement_.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            connection_->fail(owner_);
+        hasRow_ = rc == SQLITE_ROW;
+        return hasRow_;
+    }
+
     std::unique_ptr<BlockLookup> blockLookup(LookupKind kind) override
     {
         prepare();

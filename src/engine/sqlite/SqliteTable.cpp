@@ -149,6 +149,13 @@ public:
         return stepLookup();
     }
 
+    bool nextKey() override
+    {
+        if (!hasRow_)
+            return false;
+        return stepLookup();
+    }
+
     std::unique_ptr<BlockLookup> blockLookup(LookupKind kind) override
     {
         requireOpen();

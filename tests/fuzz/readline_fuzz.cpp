@@ -21,16 +21,25 @@ void check(bool condition)
         std::abort();
 }
 
-// The text file rules over plain bytes: end of file at no byte or a Ctrl-Z, end of line
-// at CR or end of file, a line end skipped through the CR and one LF right after it.
+// The text file rules over plain bytes: end of file at no byte or at a Ctrl-Z that only
+// line ends and Ctrl-Z follow (one with data after it is dropped), end of line at CR or end
+// of file, a line end skipped through the CR and one LF right after it.
 class ReferenceFile {
 public:
     explicit ReferenceFile(std::string_view bytes)
         : bytes_(bytes)
     {
     }
-    bool Eof() const { return pos_ == bytes_.size() || bytes_[pos_] == InTextFile::CtrlZ; }
-    bool Eoln() const { return Eof() || bytes_[pos_] == '\r'; }
+    bool Eof()
+    {
+        while (pos_ < bytes_.size() && bytes_[pos_] == InTextFile::CtrlZ) {
+            if (bytes_.find_first_not_of("\r\n\x1A", pos_) == std::string_view::npos)
+                return true;
+            ++pos_;
+        }
+        return pos_ == bytes_.size();
+    }
+    bool Eoln() { return Eof() || bytes_[pos_] == '\r'; }
     char ReadByte() { return bytes_[pos_++]; }
     void SkipLineEnd()
     {

@@ -20,6 +20,9 @@ namespace {
 constexpr std::size_t LinesWithoutLookups = 256;
 constexpr char HeaderMark = '\xC2';  // В
 constexpr char BenefitMark = '\xCB'; // Л
+// The report's note and the summary's notice of a Ctrl-Z with data after it.
+constexpr std::string_view CtrlZPassedOverText
+    = "Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено"_w;
 
 } // namespace
 
@@ -343,8 +346,7 @@ void ProcessingRun::noteCtrlZ()
 {
     if (ctrlZLines_++ == 0)
         firstCtrlZLine_ = counters_.LinesRead;
-    report_.AddNoteLine({ FindingKinds::EndMarkPassed },
-        "Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено"_w);
+    report_.AddNoteLine({ FindingKinds::EndMarkPassed }, CtrlZPassedOverText);
 }
 
 void ProcessingRun::noteFailedLine(const std::exception_ptr& failure)
@@ -382,8 +384,7 @@ RunResult ProcessingRun::Finish(std::string message)
     if (counters_.RecordCount == 0 && !loopFailure_)
         Shortfall(std::string("Не найдено ни одной строки записей: проверьте формат и признак записи"_w));
     if (ctrlZLines_ > 0)
-        result_.notices.push_back(
-            std::string("Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено: строк "_w)
+        result_.notices.push_back(std::string(CtrlZPassedOverText) + std::string(": строк "_w)
             + std::to_string(ctrlZLines_) + std::string(", первая - строка "_w)
             + std::to_string(firstCtrlZLine_));
     if (failedLines_ > 0)

@@ -103,7 +103,7 @@ public:
     void Message(Cp1251View) override { seconds = clock.nsecsElapsed() / 1e9; }
     std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path&) override { return {}; }
     ReportDocument& Report() override { return report; }
-    void ShowReport() override { }
+    void ShowReport(RunEnd) override { }
     void ShowRecordCount(Cp1251View) override { }
     TimeOfDay Now() override { return SystemTimeOfDay(); }
     void ProgressStart(std::uint64_t) override { }

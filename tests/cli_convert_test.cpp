@@ -49,6 +49,23 @@ TEST(CliConvert, TableWithADirectoryAndEveryLineAsCsv)
     EXPECT_EQ(lineCount(test::readFile(elsewhere.file("all.csv"))), 1 + 27); // the header row, every line
 }
 
+// Two monthly files joined as DOS copy joins them: the records of both parts are stored, and
+// the report and the summary say where the Ctrl-Z between them was passed over.
+TEST(CliConvert, TwoFilesJoinedByDosCopyGiveTheRecordsOfBoth)
+{
+    test::SampleHome home;
+    const std::string part = test::readFile(test::SourceFile("samples/sample-edv4.txt"));
+    const std::string file = home.dir.write("joined.txt", part + "\x1A" + part + "\x1A");
+    const auto run = home.run({ "convert", file });
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+        "Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено: строк 1, первая - строка "
+        "28\n");
+    EXPECT_NE(run.out.find("\n   28 Символ конца файла (Ctrl-Z) внутри файла пропущен"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(lineCount(test::dumpDbf(home.dir.file("EDV4.DBF"))), 1 + 12 + 2 * 21);
+}
+
 TEST(CliConvert, ALineTheTableCannotTakeIsNamedAndExitsWithThree)
 {
     test::SampleHome home;

@@ -1,11 +1,14 @@
 // venqor-cli check under bad input and faults: each situation ends with its exit status and
 // a message that says what happened, and every file the run did not own is left as it was.
 #include "base/CodePage.h"
+#include "base/ReplacingFile.h"
 #include "cli/Cli.h"
 #include "cli/WindowOptions.h"
 #include "commands/CommandList.h"
 #include "register/NotFoundTable.h"
+#include "scan/TextFile.h"
 #include "support/RecordLines.h"
+#include "support/RecordedFileCalls.h"
 #include "support/RunCli.h"
 #include "support/SampleHome.h"
 #include "support/Samples.h"
@@ -291,6 +294,45 @@ TEST(CliFaults, AStoppedRunLeavesTheEarlierReportAndAnktAsTheyWere)
     EXPECT_EQ(test::SqliteRows(home.dir.file("ANKT.DB"), "SELECT COUNT(*) FROM ANKT").at(0).at(0), "0");
     for (const auto& entry : fs::directory_iterator(home.dir.path()))
         EXPECT_EQ(entry.path().filename().string().find("venqor-tmp"), std::string::npos) << entry.path();
+}
+
+// The system's read, failing with EIO once the reading of a file over 1 MB has passed its
+// first 300 KB: a data file that cannot be read part way.
+ssize_t readFailingPartWay(int fd, void* buffer, std::size_t size)
+{
+    struct stat info { };
+    if (fstat(fd, &info) == 0 && info.st_size > 1'000'000 && lseek(fd, 0, SEEK_CUR) > 300'000) {
+        errno = EIO;
+        return -1;
+    }
+    return ::read(fd, buffer, size);
+}
+
+TEST(CliFaults, ARunThatFailsPartWayReplacesNoEarlierFileAndItsReportSaysWhere)
+{
+    Home home;
+    home.dir.write("TEST.SCH", test::EveryFieldSchema);
+    const std::string data = home.dir.write("big.txt", test::NobodyRecords(100000000, 40'000));
+    home.dir.write("report.txt", "earlier report");
+    home.dir.write("findings.csv", "earlier findings");
+    FileCalls calls = CurrentFileCalls();
+    calls.read = readFailingPartWay;
+    const auto ran = [&] {
+        const test::FileCallsScope failingReads(calls);
+        return home.check({ data, "--schema", "TEST", "--record-type", "О", "--register", "HOME/reg",
+            "--report", "HOME/report.txt", "--findings", "HOME/findings.csv" });
+    }();
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_NE(ran.err.find(data), std::string::npos) << ran.err;
+    EXPECT_EQ(test::readFile(home.dir.file("report.txt")), "earlier report");
+    EXPECT_EQ(test::readFile(home.dir.file("findings.csv")), "earlier findings");
+    // The reads of 256 KiB: the third fails, inside the line after the last whole one.
+    const std::string read = test::readFile(data).substr(0, 2 * InTextFile::BlockSize);
+    const auto failedLine = std::count(read.begin(), read.end(), '\n') + 1;
+    const std::string last = ran.out.substr(ran.out.rfind('\n', ran.out.size() - 2) + 1);
+    EXPECT_EQ(last.rfind("Обработка не завершена: сбой на строке " + std::to_string(failedLine) + ": ", 0), 0)
+        << last;
+    EXPECT_NE(last.find(data), std::string::npos) << last;
 }
 
 // A server on the loopback address that takes connections and never answers.

@@ -45,6 +45,7 @@ FileCalls systemCalls {
     .status = ::stat,
     .makeTemporary = ::mkstemp,
     .open = openFile,
+    .read = ::read,
     .write = ::write,
     .wait = ::poll,
     .setMask = ::umask,

@@ -8,15 +8,17 @@
 
 namespace venqor {
 
-// The platform's calls of ReplacingFile, the one place where Venqor replaces files (and so
-// the one place to port): every call the writer makes on a file, a link, a directory or the
-// process's umask goes through here. Each fails as the system call does (-1 and errno).
+// The platform's file calls of ReplacingFile, the one place where Venqor replaces files, and
+// of the data file's reader (and so the one place to port): every call the writer makes on a
+// file, a link, a directory or the process's umask, and every open, wait and read of the
+// reader, goes through here. Each fails as the system call does (-1 and errno).
 struct FileCalls {
     int (*linkStatus)(const char* path, struct stat* info); // lstat
     ssize_t (*readLink)(const char* path, char* buffer, std::size_t size);
     int (*status)(const char* path, struct stat* info); // stat: through links
     int (*makeTemporary)(char* pattern);                // mkstemp: creates and opens a new file
     int (*open)(const char* path, int flags);
+    ssize_t (*read)(int fd, void* buffer, std::size_t size);
     ssize_t (*write)(int fd, const void* data, std::size_t size);
     int (*wait)(pollfd* fds, nfds_t count, int timeoutMs); // poll
     mode_t (*setMask)(mode_t mask);                        // umask: never fails

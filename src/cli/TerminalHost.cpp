@@ -35,13 +35,14 @@ std::optional<std::filesystem::path> TerminalHost::ChooseSaveFile(const std::fil
     return settings_.outputFile;
 }
 
-void TerminalHost::ShowReport()
+void TerminalHost::ShowReport(RunEnd end)
 {
     if (StopRequested() != 0)
-        return; // a stopped run leaves an earlier report file as it was
-    if (settings_.reportFile)
+        return; // a stopped run prints nothing more
+    // A run cut short leaves the earlier report and findings files as they were.
+    if (end == RunEnd::Complete && settings_.reportFile)
         SaveReportText(report_, *settings_.reportFile);
-    if (settings_.findingsFile)
+    if (end == RunEnd::Complete && settings_.findingsFile)
         SaveFindings(report_, *settings_.findingsFile);
     if (settings_.quiet)
         return;

@@ -34,7 +34,7 @@ public:
     void Message(Cp1251View text) override;
     std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path& proposed) override;
     ReportDocument& Report() override { return report_; }
-    void ShowReport() override;
+    void ShowReport(RunEnd end) override;
     void ProgressStart(std::uint64_t maximum) override;
     void Progress(std::uint64_t position) override;
     void ProgressEnd() override;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <system_error>
+#include <utility>
 
 namespace venqor {
 
@@ -199,10 +200,15 @@ RefusedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table)
                 std::string("Строка не записана в таблицу: "_w) + Utf8ToCp1251(reason.what()));
     };
     std::string line;
+    // The Ctrl-Z bytes dropped up to the end of the line before; one dropped since goes with
+    // this line (the test for the file's end may drop it).
+    std::int64_t ctrlZPassedOver = 0;
     while (!file.Eof()) {
         readWholeLine(file, line);
         if (++counters.LinesRead % ProgressEvery == 0)
             host.Progress(static_cast<std::uint64_t>(counters.LinesRead));
+        if (std::exchange(ctrlZPassedOver, file.CtrlZPassedOver()) != ctrlZPassedOver)
+            run.NoteCtrlZ();
         if (fields.Cyrillic)
             recodeCp866(line);
         if (!LineSelected(state, line))
@@ -288,11 +294,15 @@ RunResult ConvertText(TMainState& state, RunHost& host)
         for (std::size_t i = 0; i < layout.renamed.size(); ++i)
             message += (i > 0 ? ", " : "") + layout.renamed[i];
     }
-    for (const std::string& shortfall : result.shortfalls)
-        message += (message.empty() ? "" : "\r\n") + shortfall;
+    if (auto notice = run.CtrlZNotice())
+        result.notices.push_back(std::move(*notice));
+    for (const std::string& text : result.shortfalls)
+        message += (message.empty() ? "" : "\r\n") + text;
+    for (const std::string& text : result.notices)
+        message += (message.empty() ? "" : "\r\n") + text;
     if (!message.empty())
         host.Message(Cp1251View(message));
-    host.ShowReport();
+    host.ShowReport(RunEnd::Complete);
     return result;
 }
 

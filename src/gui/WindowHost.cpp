@@ -51,7 +51,7 @@ ReportDocument& WindowHost::Report()
     return viewer_.Report();
 }
 
-void WindowHost::ShowReport()
+void WindowHost::ShowReport(RunEnd)
 {
     repaint();
     viewer_.ShowNewReport();

@@ -27,7 +27,7 @@ public:
     void Message(Cp1251View text) override;
     std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path& proposed) override;
     ReportDocument& Report() override;
-    void ShowReport() override;
+    void ShowReport(RunEnd end) override;
     void ShowRecordCount(Cp1251View text) override;
     TimeOfDay Now() override { return SystemTimeOfDay(); }
 

@@ -30,6 +30,9 @@ void LineBlock::Read(
             } catch (const Interrupted&) {
                 lines_.pop_back(); // a stop ends the block, it is no failure of a line
                 throw;
+            } catch (const IoError&) {
+                lines_.pop_back(); // nor does a file that cannot be read on: every next line
+                throw;             // would fail the same way
             } catch (...) {
                 line.failure = std::current_exception();
                 continue;

@@ -288,7 +288,7 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
         block.Restore(line, *line_);
         counters_.BytesRead += line_->LineLen + 2;
         if (line.ctrlZPassedOver)
-            noteCtrlZ();
+            NoteCtrlZ();
         if (output_ && line_->RawLine.size() > static_cast<std::size_t>(MaxLineLen))
             report_.AddNoteLine({ FindingKinds::LongLine },
                 std::string("Строка длиннее "_w) + std::to_string(MaxLineLen)
@@ -342,11 +342,19 @@ void ProcessingRun::noteRegisterLoss()
 
 // A Ctrl-Z inside the file, with data after it (files joined by DOS copy), once ended the
 // reading there; now the reading goes on, and the report and the summary say where it was.
-void ProcessingRun::noteCtrlZ()
+void ProcessingRun::NoteCtrlZ()
 {
     if (ctrlZLines_++ == 0)
         firstCtrlZLine_ = counters_.LinesRead;
     report_.AddNoteLine({ FindingKinds::EndMarkPassed }, CtrlZPassedOverText);
+}
+
+std::optional<std::string> ProcessingRun::CtrlZNotice() const
+{
+    if (ctrlZLines_ == 0)
+        return std::nullopt;
+    return std::string(CtrlZPassedOverText) + std::string(": строк "_w) + std::to_string(ctrlZLines_)
+        + std::string(", первая - строка "_w) + std::to_string(firstCtrlZLine_);
 }
 
 void ProcessingRun::noteFailedLine(const std::exception_ptr& failure)
@@ -361,6 +369,22 @@ void ProcessingRun::noteFailedLine(const std::exception_ptr& failure)
     } catch (...) {
         firstLineFailure_ = "?";
     }
+}
+
+// The last line of a report whose loop a failure ended (the data file could not be read on):
+// nothing after that line was treated, and what was found before it stands.
+void ProcessingRun::noteLoopFailure()
+{
+    std::string reason;
+    try {
+        std::rethrow_exception(loopFailure_);
+    } catch (const std::exception& e) {
+        reason = Utf8ToCp1251(e.what());
+    } catch (...) {
+        reason = "?";
+    }
+    report_.AppendLine(std::string("Обработка не завершена: сбой на строке "_w)
+        + std::to_string(counters_.LinesRead + 1) + ": " + reason);
 }
 
 void ProcessingRun::SummaryLine()
@@ -383,10 +407,8 @@ RunResult ProcessingRun::Finish(std::string message)
     // another kind, another format or record marker): nothing of it was checked.
     if (counters_.RecordCount == 0 && !loopFailure_)
         Shortfall(std::string("Не найдено ни одной строки записей: проверьте формат и признак записи"_w));
-    if (ctrlZLines_ > 0)
-        result_.notices.push_back(std::string(CtrlZPassedOverText) + std::string(": строк "_w)
-            + std::to_string(ctrlZLines_) + std::string(", первая - строка "_w)
-            + std::to_string(firstCtrlZLine_));
+    if (auto notice = CtrlZNotice())
+        result_.notices.push_back(std::move(*notice));
     if (failedLines_ > 0)
         result_.notices.push_back(std::string("Строк, обработка которых не удалась: "_w)
             + std::to_string(failedLines_) + std::string("; первая - строка "_w)
@@ -400,7 +422,9 @@ RunResult ProcessingRun::Finish(std::string message)
     state_.ErrorCount = counters_.ErrorCount;
     state_.recordCountLabel = std::to_string(counters_.RecordCount);
     host_.ShowRecordCount(Cp1251View(state_.recordCountLabel));
-    host_.ShowReport();
+    if (loopFailure_ && !Stopped())
+        noteLoopFailure();
+    host_.ShowReport(loopFailure_ ? RunEnd::Cut : RunEnd::Complete);
     host_.ProgressEnd();
     progressShown_ = false;
     if (loopFailure_)

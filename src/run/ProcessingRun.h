@@ -128,18 +128,23 @@ public:
     void SummaryLine();
     // Counts a part of the work that was not done; Finish() adds it to the message.
     void Shortfall(std::string text);
+    // Notes in the report that the current line (LinesRead) is the first after a Ctrl-Z
+    // with data after it, which was dropped; for a command with a line loop of its own.
+    void NoteCtrlZ();
+    // The summary's notice of the Ctrl-Z bytes passed over, when there were any.
+    std::optional<std::string> CtrlZNotice() const;
     // The closing steps the front end sees: the summary message (with any shortfalls and
-    // notices),
-    // the record counter label, the report viewer, the progress bar hidden. Then the
-    // failure that ended the loop, if one did.
+    // notices), the record counter label, the report viewer, the progress bar hidden. A
+    // loop that a failure ended gets a last report line that says at which line and why,
+    // and its report replaces no earlier report file; then the failure is raised again.
     RunResult Finish(std::string message);
 
 private:
     void treatLine(const LineBlock& block, const LineBlock::Line& line, char recordType,
         const std::function<void()>& recordStep, const std::function<void()>& lineFailed);
     void noteFailedLine(const std::exception_ptr& failure);
-    void noteCtrlZ();
     void noteRegisterLoss();
+    void noteLoopFailure();
     void writeOutputLine();
     void abandonOutput(std::string_view reason);
 

@@ -28,7 +28,7 @@ std::string systemError(const std::string& what, const std::string& name)
 int openForReading(const std::string& path)
 {
     for (;;) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = CurrentFileCalls().open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0 || errno != EINTR)
             return fd;
         ThrowIfStopRequested();
@@ -45,12 +45,12 @@ public:
             throw IoError(systemError("cannot open", path));
         struct stat st { };
         if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd_);
+            CurrentFileCalls().close(fd_);
             throw IoError("cannot read \"" + path + "\": it is a directory");
         }
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-    ~FileSource() override { ::close(fd_); }
+    ~FileSource() override { CurrentFileCalls().close(fd_); }
 
     std::size_t read(char* buffer, std::size_t size) override
     {
@@ -59,12 +59,12 @@ public:
             // (at once for a file on disk) looks at the request now and then.
             pollfd readable { fd_, POLLIN, 0 };
             for (;;) {
-                const int ready = ::poll(&readable, 1, StopLookEveryMs);
+                const int ready = CurrentFileCalls().wait(&readable, 1, StopLookEveryMs);
                 ThrowIfStopRequested();
                 if (ready > 0 || (ready < 0 && errno != EINTR))
                     break; // bytes, the end, or a failure that read() reports
             }
-            const ssize_t n = ::read(fd_, buffer, size);
+            const ssize_t n = CurrentFileCalls().read(fd_, buffer, size);
             if (n >= 0)
                 return static_cast<std::size_t>(n);
             if (errno != EINTR)

@@ -91,6 +91,11 @@ FileCalls recordingCalls()
                 return recorded([&] { return recording.made.open(path, flags); },
                     [&](int fd) { return "open " + opened(fd, kind + path); });
             },
+        .read =
+            [](int fd, void* buffer, std::size_t size) {
+                return recorded([&] { return recording.made.read(fd, buffer, size); },
+                    [&](ssize_t) { return "read " + fileOf(fd); });
+            },
         .write =
             [](int fd, const void* data, std::size_t size) {
                 return recorded([&] { return recording.made.write(fd, data, size); },

@@ -40,7 +40,7 @@ public:
         return saveFile;
     }
     ReportDocument& Report() override { return report; }
-    void ShowReport() override { ++reportsShown; }
+    void ShowReport(RunEnd) override { ++reportsShown; }
     void ProgressStart(std::uint64_t maximum) override
     {
         progressMaximum = maximum;

@@ -144,7 +144,7 @@ void TfrmMain::buildControls()
     btnImportNums = commandButton(this, "btnImportNums", QStringLiteral("Импорт реестра"),
         QStringLiteral("Построить таблицу NUMS из файла реестра CSV или dBASE"), QStyle::SP_DialogOpenButton);
     btnHelp = commandButton(this, "btnHelp", QStringLiteral("Справка"),
-        QStringLiteral("Руководство пользователя (F1)"), QStyle::SP_DialogHelpButton);
+        QStringLiteral("Руководство пользователя (F1)"), QStyle::SP_MessageBoxQuestion);
 
     chkNoStatErrors = checkBox(this, "chkNoStatErrors", QStringLiteral("Без ошибок статуса"));
     chkNoBirthErrors = checkBox(this, "chkNoBirthErrors", QStringLiteral("Без ошибок д/рождения"));

@@ -301,13 +301,10 @@ TEST(RegisterImport, StopEndsTheImportAndLeavesTheRegisterAsItWas)
     EXPECT_EQ(
         answers.messages, QStringList { QStringLiteral("Импорт остановлен: реестр оставлен прежним.") });
     EXPECT_EQ(readFile(dir.file("reg/NUMS.DB")), before);
-    EXPECT_EQ(std::vector<std::string>(1, "reg"), [&] {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path()))
-            if (entry.is_directory())
-                names.push_back(entry.path().filename().string());
-        return names;
-    }()) << "no temporary register left";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "reg"))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string> { "NUMS.DB" }) << "no temporary register left";
     EXPECT_EQ(control<QProgressBar>(import.dialog, "barImport").value(), 0);
 }
 

@@ -60,6 +60,21 @@ TEST(ProgramPlaces, EachLayoutFindsItsSchemasAndKeepsItsFilesWhereItMay)
     EXPECT_EQ(FindSchemaFile(installed.SchemaDirs, "NONE.SCH"), config / "NONE.SCH");
 }
 
+TEST(ProgramPlaces, TheGuideIsLookedForInTheSharedDocumentsThenBesideTheProgram)
+{
+    TempDir dir;
+    const std::filesystem::path root = dir.path();
+    std::filesystem::create_directories(root / "prefix/bin");
+    std::filesystem::create_directories(root / "prefix/share/doc/venqor");
+    const std::filesystem::path installed = root / "prefix/share/doc/venqor/guide-ru.md";
+    const std::filesystem::path portable = root / "prefix/bin/guide-ru.md";
+    EXPECT_EQ(FindGuideFile(root / "prefix/bin"), installed) << "neither: where it is installed";
+    dir.write("prefix/bin/guide-ru.md", "portable");
+    EXPECT_EQ(FindGuideFile(root / "prefix/bin"), portable);
+    dir.write("prefix/share/doc/venqor/guide-ru.md", "installed");
+    EXPECT_EQ(FindGuideFile(root / "prefix/bin"), installed);
+}
+
 TEST(Settings, QueryFlagTakesTheFirstCharacterOfTheValue)
 {
     struct Case {
@@ -82,7 +97,10 @@ TEST(Settings, FirstStartGivesTheDefaultsAndClosingWritesEveryKey)
     TMainState s = DefaultMainState(dir.path());
     ReadSettings(s);
     EXPECT_EQ(s.registerLocation, "");
-    EXPECT_EQ(s.dataFile, dir.path().string());
+    EXPECT_EQ(s.dataFile, ""); // not the program's folder, which may be a hidden one
+    EXPECT_EQ(s.LastDir, "");
+    EXPECT_EQ(s.PostCodeFrom, "600000");
+    EXPECT_EQ(s.PostCodeTo, "602359");
     EXPECT_EQ(s.Sql1Text, "SELECT * FROM NUMS WHERE NUM=:NUM");
     EXPECT_EQ(s.Sql2Text, "SELECT * FROM NUMS WHERE FAM=:FAM AND NAM=:NAM AND OTCH=:OTCH AND BIRTH=:BIRTH");
     EXPECT_FALSE(s.UseQuery);
@@ -92,7 +110,8 @@ TEST(Settings, FirstStartGivesTheDefaultsAndClosingWritesEveryKey)
     const std::string ini = test::readFile(dir.file("venqor.ini"));
     for (const char* line :
         { "[Init]\r\n", "NUMS=\r\n", "LgotName=", "SQL1=SELECT * FROM NUMS WHERE NUM=:NUM\r\n",
-            "SQL2=SELECT * FROM NUMS WHERE FAM=:FAM", "Query=0\r\n", "PrinterPort=/dev/lp0\r\n" })
+            "SQL2=SELECT * FROM NUMS WHERE FAM=:FAM", "Query=0\r\n", "PrinterPort=/dev/lp0\r\n",
+            "LastDir=\r\n", "PostCodeFrom=600000\r\n", "PostCodeTo=602359\r\n" })
         EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
 }
 
@@ -100,7 +119,9 @@ TEST(Settings, WindowsTextAndOtherKeysSurviveARoundTrip)
 {
     TempDir dir;
     const std::string location = Utf8ToCp1251("Д:\\Реестр\\БД");
-    dir.write("venqor.ini", "[Other]\r\nKeep=me\r\n[Init]\r\nNUMS=" + location + "\r\nQuery=1\r\n");
+    // A postal code the address correction refuses is kept as the user wrote it.
+    dir.write("venqor.ini",
+        "[Other]\r\nKeep=me\r\n[Init]\r\nNUMS=" + location + "\r\nQuery=1\r\nPostCodeFrom=61000\r\n");
     TMainState s = DefaultMainState(dir.path());
     ReadSettings(s);
     EXPECT_EQ(s.registerLocation, "Д:\\Реестр\\БД"); // as the system spells names
@@ -110,6 +131,7 @@ TEST(Settings, WindowsTextAndOtherKeysSurviveARoundTrip)
     EXPECT_NE(ini.find("NUMS=" + location + "\r\n"), std::string::npos);
     EXPECT_NE(ini.find("Keep=me"), std::string::npos);
     EXPECT_NE(ini.find("Query=1"), std::string::npos);
+    EXPECT_NE(ini.find("PostCodeFrom=61000\r\n"), std::string::npos);
 }
 
 TEST(Formats, ApplyFormatSetsSchemaTableAndMarkerOnlyForAnExactName)

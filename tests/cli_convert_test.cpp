@@ -23,16 +23,21 @@ std::size_t lineCount(const std::string& text)
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-TEST(CliConvert, SampleRecordLinesIntoTheFormatsTableInTheProgramDirectory)
+TEST(CliConvert, SampleRecordLinesIntoTheFormatsTableBesideTheDataFile)
 {
     test::SampleHome home;
-    const std::string data = test::SourceFile("samples/sample-edv4.txt");
+    const std::filesystem::path office = home.dir.path() / "office";
+    std::filesystem::create_directory(office);
+    const std::string data = home.dir.write("office/data.txt", test::readFile(home.dir.file("data.txt")));
     const auto run = home.run({ "convert", data });
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(
-        run.out, "Преобразование текстового файла \"" + data + "\" по схеме \"EDV4\"\n в таблицу EDV4.DBF\n");
-    const std::string dump = test::dumpDbf(home.dir.file("EDV4.DBF"));
+    const std::string table = (office / "EDV4.DBF").string();
+    EXPECT_EQ(run.err, "Записей в таблице: 21, таблица \"" + table + "\"\n");
+    EXPECT_EQ(run.out,
+        "Преобразование текстового файла \"" + data + "\" по схеме \"EDV4\"\n в таблицу " + table
+            + "\nЗаписей в таблице: 21\n");
+    EXPECT_FALSE(std::filesystem::exists(home.dir.file("EDV4.DBF")));
+    const std::string dump = test::dumpDbf(table);
     EXPECT_EQ(lineCount(dump), 1 + 12 + 21) << dump; // language, fields, the record lines
     EXPECT_NE(dump.find("\nfield summa N 20 9\n"), std::string::npos) << dump; // a float of 10 characters
     EXPECT_NE(dump.find("\nО|112-233-445 95|Иванов|Иван|Иванович|1950-03-15|М|"), std::string::npos) << dump;
@@ -100,7 +105,7 @@ TEST(CliConvert, FailuresExitWithTheirStatus)
             { test::SourceFile("samples/sample-edv4.txt"), "--table", "none/t.dbf" }, 1, "none" },
         { "an option of another command", { test::SourceFile("samples/sample-edv4.txt"), "--register", "x" },
             2, "unknown option --register" },
-        { "a table that cannot be written whole", { test::SourceFile("samples/sample-edv4.txt") }, 1,
+        { "a table that cannot be written whole", { "HOME/data.txt" }, 1,
             "Файл результата не записан: ", 1024 },
     };
     for (const Case& c : cases) {

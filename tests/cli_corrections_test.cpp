@@ -38,6 +38,40 @@ TEST(CliCorrections, CorrectedCopiesOfTheSample)
     EXPECT_EQ(test::readFile(home.dir.file("data.txt")), data);
 }
 
+// The region's postal codes come from venqor.ini, as the window's settings do; a range it
+// refuses is said on standard error and the default taken.
+TEST(CliCorrections, TheAddressCorrectionTakesTheRegionsPostalCodesFromVenqorIni)
+{
+    struct Case {
+        const char* ini;
+        const char* title; // the range the report's first line names
+        const char* err;
+        bool kept610000; // the sample's postal numbers are 610000
+    } cases[] = {
+        { "PostCodeFrom=610000\r\nPostCodeTo=612999\r\n", "610000-612999",
+            "Прочитано 27 строк, проставлено 0 номеров, исправлено: 0\n", true },
+        { "PostCodeFrom=612999\r\nPostCodeTo=610000\r\n", "600000-602359",
+            "Диапазон почтовых индексов в venqor.ini не принят (PostCodeFrom=612999, PostCodeTo=610000): "
+            "начало диапазона больше его конца. Взят диапазон 600000-602359.\n"
+            "Прочитано 27 строк, проставлено 0 номеров, исправлено: 21\n",
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        test::SampleHome home;
+        home.dir.write("venqor.ini", std::string("[Init]\r\n") + c.ini);
+        const auto run = home.run(
+            { "fix-addresses", home.dir.file("data.txt"), "--output", home.dir.file("fixed.txt") });
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(run.out.starts_with(
+            std::string("Правка адресов - удаление ведущих запятых, почтовые индексы ") + c.title + "\n"))
+            << run.out;
+        EXPECT_EQ(
+            test::readFile(home.dir.file("fixed.txt")).find("610000") != std::string::npos, c.kept610000);
+    }
+}
+
 TEST(CliCorrections, FailuresAndUsageErrorsHaveTheirExitStatus)
 {
     test::SampleHome home;

@@ -219,18 +219,19 @@ TEST(TextConversion, DbaseTableReadBackByAnIndependentReader)
     const std::string table = conversion.home.file("edv.dbf");
     const std::string kolvo = table + ", field \"KOLVO\": \"abc\" is not a whole number";
     EXPECT_EQ(conversion.host.messages,
-        std::vector<std::string> {
-            Utf8ToCp1251("Имена полей сокращены для формата таблицы: ADDRESS_REGISTERED "
-                         "-> ADDRESS_RE, ADDRESS_RESIDENCE -> ADDRESS__1\r\n"
-                         "Строк, не записанных в таблицу: 2; первая - строка 3: ")
+        std::vector<std::string> { Utf8ToCp1251("Записей в таблице: 5, таблица \"" + table
+                                       + "\"\r\n"
+                                         "Имена полей сокращены для формата таблицы: ADDRESS_REGISTERED "
+                                         "-> ADDRESS_RE, ADDRESS_RESIDENCE -> ADDRESS__1\r\n"
+                                         "Строк, не записанных в таблицу: 2; первая - строка 3: ")
             + kolvo });
     EXPECT_EQ(result.shortfalls.size(), 1u);
     EXPECT_EQ(conversion.host.reportLines(),
         (std::vector<std::string> { "Преобразование текстового файла \"" + conversion.state.dataFile.string()
                 + "\" по схеме \"CONV\"",
-            " в таблицу edv.dbf", "N строки Сообщение", "    3 E: Строка не записана в таблицу: " + kolvo,
-            "    4 E: Строка не записана в таблицу: " + table
-                + ", field \"SUMMA\": \"1,5\" is not a number" }));
+            " в таблицу " + table, "N строки Сообщение", "    3 E: Строка не записана в таблицу: " + kolvo,
+            "    4 E: Строка не записана в таблицу: " + table + ", field \"SUMMA\": \"1,5\" is not a number",
+            "Записей в таблице: 5" }));
     EXPECT_EQ(conversion.host.reportsShown, 1);
     EXPECT_EQ(conversion.files(), (std::vector<std::string> { "CONV.SCH", "data.txt", "edv.dbf" }));
     EXPECT_EQ(test::readFile(conversion.state.dataFile), data) << "the data file is only read";
@@ -261,8 +262,8 @@ TEST(TextConversion, CsvTableWithQuotingAndDates)
         "О,,,,,,\r\n"
         "О,'=1+2,-5,-1.5,,'@A1,'+7\r\n");
     ASSERT_EQ(conversion.host.messages.size(), 1u);
-    EXPECT_TRUE(conversion.host.messages[0].starts_with(
-        Utf8ToCp1251("Строк, не записанных в таблицу: 1; первая - строка 2: ")))
+    EXPECT_TRUE(conversion.host.messages[0].starts_with(Utf8ToCp1251("Записей в таблице: 4, таблица \""
+        + conversion.home.file("out.CSV") + "\"\r\nСтрок, не записанных в таблицу: 1; первая - строка 2: ")))
         << "CSV keeps long names, and says the line whose integer is a text: "
         << Cp1251ToUtf8(conversion.host.messages[0]);
 }
@@ -465,18 +466,22 @@ TEST(TextConversion, LinesTheTableCannotTakeAreSaidWithTheirNumbers)
             (std::vector<std::vector<std::string>> { { "О", "1" }, { "О", "2" } }));
 
         const std::vector<std::string> report = conversion.host.reportLines();
-        ASSERT_EQ(report.size(), 2u + 1 + 99);
+        ASSERT_EQ(report.size(), 2u + 1 + 99 + 1);
         EXPECT_EQ(report[2], "N строки Сообщение");
         const std::string reason = "field \"KOLVO\": \"абв\" is not a whole number";
         EXPECT_TRUE(report[3].starts_with("    3 E: Строка не записана в таблицу: ")) << report[3];
         EXPECT_TRUE(report[3].ends_with(reason)) << report[3];
-        EXPECT_TRUE(report.back().starts_with("  101 E: ")) << report.back();
+        EXPECT_TRUE(report[report.size() - 2].starts_with("  101 E: ")) << report[report.size() - 2];
+        EXPECT_EQ(report.back(), "Записей в таблице: 2");
         ASSERT_EQ(result.shortfalls.size(), 1u);
         const std::string shortfall = Cp1251ToUtf8(result.shortfalls[0]);
         EXPECT_TRUE(shortfall.starts_with("Строк, не записанных в таблицу: 101; первая - строка 3: "))
             << shortfall;
         EXPECT_TRUE(shortfall.ends_with(reason)) << shortfall;
-        EXPECT_EQ(conversion.host.messages, result.shortfalls);
+        EXPECT_EQ(conversion.host.messages,
+            std::vector<std::string> {
+                Utf8ToCp1251("Записей в таблице: 2, таблица \"" + conversion.home.file(kind.file) + "\"\r\n")
+                + result.shortfalls[0] });
         EXPECT_EQ(conversion.host.reportsShown, 1);
     }
 }
@@ -612,6 +617,30 @@ TEST(TextConversion, RefusalsAndFailuresLeaveAnEarlierTableAsItWas)
             EXPECT_EQ(test::readFile(conversion.state.dataFile.string()), data);
         }
     }
+}
+
+// A bare table name goes to the folder of the data file, where the clerk finds it, not to
+// the program's folder (which may be a hidden one); the report and the closing message name
+// its full path and the records written.
+TEST(TextConversion, ABareTableNameGoesBesideTheDataFile)
+{
+    Conversion conversion(PlainSchema, "PLAIN");
+    fs::create_directory(conversion.home.path() / "office");
+    conversion.state.tableName = "list.dbf";
+    conversion.state.dataFile = conversion.home.write("office/data.txt",
+        crlf({ Utf8ToCp1251("ОИванов"), Utf8ToCp1251("ВЗаголовок"), Utf8ToCp1251("ОПетров") }));
+    const RunResult result = ConvertText(conversion.state, conversion.host);
+    ASSERT_TRUE(result.started);
+    const std::string table = conversion.home.file("office/list.dbf");
+    EXPECT_EQ(readBack(table, "TYPE, NAME"),
+        (std::vector<std::vector<std::string>> { { "О", "Иванов" }, { "О", "Петров" } }));
+    EXPECT_FALSE(fs::exists(conversion.home.path() / "list.dbf"));
+    const std::vector<std::string> report = conversion.host.reportLines();
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_EQ(report[1], " в таблицу " + table);
+    EXPECT_EQ(report[2], "Записей в таблице: 2");
+    EXPECT_EQ(conversion.host.messages,
+        std::vector<std::string> { Utf8ToCp1251("Записей в таблице: 2, таблица \"" + table + "\"") });
 }
 
 TEST(TextConversion, DeclinedQuestionChangesNothing)

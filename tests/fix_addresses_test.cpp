@@ -138,7 +138,7 @@ TEST(AddressCorrection, WholeReportAndOutputOfARun)
     };
     const auto report = run.run(in);
     const std::vector<std::string> expected = {
-        "Правка адресов - удаление ведущих запятых",
+        "Правка адресов - удаление ведущих запятых, почтовые индексы 600000-602359",
         " Обрабатывается файл \"" + run.state.dataFile.string() + "\"",
         "  Строки формата \"ЕДВ-4\" типа \"О\" по схеме \"TEST\"",
         " Результат обработки в Файле \"" + run.dir.file("OUT.TXT") + "\"",
@@ -155,6 +155,59 @@ TEST(AddressCorrection, WholeReportAndOutputOfARun)
     EXPECT_EQ(run.host.reportsShown, 1);
     EXPECT_TRUE(run.result.started);
     EXPECT_FALSE(run.state.Running);
+}
+
+TEST(AddressCorrection, ThePostalCodesOfVenqorIniAreTheRangeAndItsFirstCodeTheReplacement)
+{
+    const std::vector<std::string> in = { record("610000,ул Мира", "612999,ул Мира"),
+        record("600000,ул Мира", ""), record("12,ул Мира", "") };
+    const auto allBecome = [](std::string_view code) {
+        const std::string address = std::string(code) + ",ул Мира";
+        return std::vector<std::string> { record(address, address), record(address, ""),
+            record(address, "") };
+    };
+    const std::vector<std::string> regionKept
+        = { in[0], record("610000,ул Мира", ""), record("610000,ул Мира", "") };
+    const std::string refusal = "Диапазон почтовых индексов в venqor.ini не принят ";
+    const std::string defaultTaken = ". Взят диапазон 600000-602359.";
+    struct Case {
+        const char* name;
+        std::string from, to;
+        std::string title;   // the range the title line names
+        std::string refused; // the message before the question, empty when none
+        std::vector<std::string> out;
+    } cases[] = {
+        { "the region's own range", "610000", "612999", "610000-612999", "", regionKept },
+        { "one code with leading zeros", "001000", "001000", "001000-001000", "", allBecome("001000") },
+        { "five digits", "61000", "612999", "600000-602359",
+            refusal + "(PostCodeFrom=61000, PostCodeTo=612999): индекс - это шесть цифр" + defaultTaken,
+            allBecome("600000") },
+        { "a letter", "610000", "61299x", "600000-602359",
+            refusal + "(PostCodeFrom=610000, PostCodeTo=61299x): индекс - это шесть цифр" + defaultTaken,
+            allBecome("600000") },
+        { "empty", "", "612999", "600000-602359",
+            refusal + "(PostCodeFrom=, PostCodeTo=612999): индекс - это шесть цифр" + defaultTaken,
+            allBecome("600000") },
+        { "from above to", "612999", "610000", "600000-602359",
+            refusal + "(PostCodeFrom=612999, PostCodeTo=610000): начало диапазона больше его конца"
+                + defaultTaken,
+            allBecome("600000") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixRun run;
+        run.state.PostCodeFrom = c.from;
+        run.state.PostCodeTo = c.to;
+        const auto report = run.run(in);
+        ASSERT_FALSE(report.empty());
+        EXPECT_EQ(report[0], "Правка адресов - удаление ведущих запятых, почтовые индексы " + c.title);
+        EXPECT_EQ(run.output(), Cp866File(c.out));
+        // The summary message comes last; a refused range is said before the question.
+        ASSERT_EQ(run.host.messages.size(), c.refused.empty() ? 1U : 2U);
+        if (!c.refused.empty()) {
+            EXPECT_EQ(Cp1251ToUtf8(run.host.messages[0]), c.refused);
+        }
+    }
 }
 
 TEST(AddressCorrection, ASchemaWithOneAddressFieldMendsOnlyThatOne)

@@ -40,19 +40,20 @@ TEST(Settings, FirstStartWithoutAFileShowsTheDefaultsAndClosingWritesEveryKey)
     {
         TfrmMain window(dir.path());
         EXPECT_EQ(control<QLineEdit>(window, "dedtNUMS").text(), QString());
-        EXPECT_EQ(
-            control<QLineEdit>(window, "FilenameEdit1").text(), QString::fromStdString(dir.path().string()));
+        EXPECT_EQ(control<QLineEdit>(window, "FilenameEdit1").text(), QString());
         EXPECT_FALSE(control<QCheckBox>(window, "chkByQuery").isChecked());
         window.close();
     }
     const std::string ini = readFile(dir.file("venqor.ini"));
     EXPECT_EQ(iniValue(ini, "NUMS"), "");
-    EXPECT_EQ(iniValue(ini, "LgotName"), dir.path().string());
+    EXPECT_EQ(iniValue(ini, "LgotName"), "");
     EXPECT_EQ(iniValue(ini, "SQL1"), "SELECT * FROM NUMS WHERE NUM=:NUM");
     EXPECT_EQ(iniValue(ini, "SQL2"),
         "SELECT * FROM NUMS WHERE FAM=:FAM AND NAM=:NAM AND OTCH=:OTCH AND BIRTH=:BIRTH");
     EXPECT_EQ(iniValue(ini, "Query"), "0");
     EXPECT_EQ(iniValue(ini, "PrinterPort"), "/dev/lp0");
+    EXPECT_EQ(iniValue(ini, "PostCodeFrom"), "600000");
+    EXPECT_EQ(iniValue(ini, "PostCodeTo"), "602359");
     EXPECT_TRUE(answers.messages.isEmpty());
 }
 

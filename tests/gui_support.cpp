@@ -83,6 +83,7 @@ void DialogAnswerer::respond(QWidget& widget)
             QTimer::singleShot(0, std::exchange(afterFirstQuestion, nullptr));
     } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
         proposedSaveNames << files->selectedFiles().value(0);
+        fileDialogFolders << files->directory().absolutePath();
         if (saveAs) {
             // The dialog keeps the name it shows while its name edit has the focus.
             if (QWidget* focused = files->focusWidget())
@@ -102,6 +103,8 @@ void DialogAnswerer::respond(QWidget& widget)
         if (whileReportShown)
             whileReportShown();
         modal->close();
+    } else if (onOtherDialog) {
+        onOtherDialog(*modal);
     }
 }
 

@@ -44,9 +44,13 @@ public:
     std::function<void()> whileReportShown;
     // Runs once right after the first question has been answered.
     std::function<void()> afterFirstQuestion;
+    // Runs for a modal dialog of the program that none of the answers above knows; it is
+    // to close the dialog.
+    std::function<void(QWidget&)> onOtherDialog;
 
     QStringList messages; // the texts of the message boxes, in order
     QStringList proposedSaveNames;
+    QStringList fileDialogFolders; // the folder each file dialog opened in
     int reportsShown = 0;
 
 protected:

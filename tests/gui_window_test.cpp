@@ -331,9 +331,9 @@ TEST(MainWindow, ControlsOfTheDesign)
 
     // The tab order of the design.
     const char* order[] = { "dedtNUMS", "FilenameEdit1", "btnCheckStrNum", "btnSetStrNum", "btnReport",
-        "btnText2Table", "chkFoundOnly", "cbxFrmtList", "cbxSchList", "edtTblName", "cbxCopyCond",
-        "cbxCopyValue", "edtCopyValue", "chkNoStatErrors", "chkNoBirthErrors", "bbtnCorrAdres", "chkByQuery",
-        "chkAnkList" };
+        "btnText2Table", "chkFoundOnly", "cbxFrmtList", "cbxSchList", "edtTblName", "btnTblName",
+        "cbxCopyCond", "cbxCopyValue", "edtCopyValue", "chkNoStatErrors", "chkNoBirthErrors", "bbtnCorrAdres",
+        "chkByQuery", "chkAnkList", "btnImportNums", "btnHelp" };
     QStringList names, chain;
     for (const char* name : order)
         names << QString::fromLatin1(name);

@@ -4,6 +4,7 @@
 #include "commands/AddressCorrection.h"
 #include "commands/NameCheck.h"
 #include "commands/NumberAssignment.h"
+#include "commands/TextConversion.h"
 
 #include "base/CodePage.h"
 #include "support/CommandRun.h"
@@ -84,6 +85,25 @@ TEST(Refusals, EachCommandRefusesBeforeItsRunWithItsMessage)
             EXPECT_EQ(run.data(), data);
             EXPECT_EQ(run.state.Running, c.running);
         }
+    }
+}
+
+TEST(Refusals, AnEmptyDataFileFieldAsksForADataFileBeforeAnything)
+{
+    const Command withConversion[] = { Commands[0], Commands[1], Commands[2], { "convert", ConvertText } };
+    for (const Command& command : withConversion) {
+        SCOPED_TRACE(command.name);
+        test::CommandRun run(Schema);
+        run.state.dataFile.clear();
+        run.result = command.run(run.state, run.host);
+        EXPECT_FALSE(run.result.started);
+        EXPECT_EQ(run.host.messages,
+            std::vector<std::string> {
+                Utf8ToCp1251("Выберите файл с данными: поле \"Имя файла с данными\" пусто") });
+        EXPECT_TRUE(run.host.questions.empty());
+        EXPECT_TRUE(run.host.report.lines().empty());
+        EXPECT_FALSE(run.state.Running);
+        EXPECT_EQ(run.files(), std::vector<std::string> { "TEST.SCH" });
     }
 }
 

@@ -1,6 +1,9 @@
 #include "app/MainState.h"
 
+#include "app/PostCodes.h"
 #include "base/Cp1251Literal.h"
+
+#include <string>
 
 namespace venqor {
 
@@ -18,6 +21,8 @@ TMainState DefaultMainState(const ProgramPlaces& places)
     ClearFields(s.Fields);
     s.ProgramDir = places.ProgramDir;
     s.SchemaDirs = places.SchemaDirs;
+    s.PostCodeFrom = std::to_string(DefaultPostCodes.first);
+    s.PostCodeTo = std::to_string(DefaultPostCodes.last);
     return s;
 }
 

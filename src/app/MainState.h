@@ -49,6 +49,15 @@ struct TMainState {
     // The printer port of the report viewer's paged output, a device as the system names it.
     std::string PrinterPort;
 
+    // The folder where the user last chose a file, where the file choosers open next
+    // (empty: the user's home).
+    std::filesystem::path LastDir;
+
+    // The postal codes of the region, as venqor.ini writes them (Windows-1251): the address
+    // correction replaces a leading postal number outside this range (see PostCodes).
+    std::string PostCodeFrom;
+    std::string PostCodeTo;
+
     // Lines a processing run reads ahead of their treatment, whose register lookups are
     // made together (at least 1). Lookups in key order gain once a block holds more keys
     // than the register's table has pages; a block costs some 2 KiB of memory per line.

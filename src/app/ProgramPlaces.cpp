@@ -72,6 +72,15 @@ ProgramPlaces ProgramPlacesHere()
     return places;
 }
 
+fs::path FindGuideFile(const fs::path& programDir)
+{
+    const fs::path installed
+        = (programDir.parent_path() / "share" / "doc" / "venqor" / "guide-ru.md").lexically_normal();
+    const fs::path portable = programDir / "guide-ru.md";
+    std::error_code ec;
+    return !fs::is_regular_file(installed, ec) && fs::is_regular_file(portable, ec) ? portable : installed;
+}
+
 fs::path FindSchemaFile(const std::vector<fs::path>& dirs, const fs::path& name)
 {
     std::error_code ec;

@@ -50,6 +50,12 @@ PlaceFacts PlaceFactsHere();
 // venqor.ini and ANKT.DB (nothing is copied into it).
 ProgramPlaces ProgramPlacesHere();
 
+// The user's guide in Russian for a program in `programDir`: ../share/doc/venqor/guide-ru.md
+// beside it (an installed package, /usr/share/doc/venqor; the build links that folder to
+// the source's docs/), else guide-ru.md in the program's own directory (a portable copy);
+// the first of them when neither is there (so that the window can say where it looked).
+std::filesystem::path FindGuideFile(const std::filesystem::path& programDir);
+
 // The schema file `name` in the first of `dirs` that holds it; in the first of them when
 // none does (so that the failure to open it names a place).
 std::filesystem::path FindSchemaFile(

@@ -3,6 +3,7 @@
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
+#include "app/PostCodes.h"
 #include "base/CodePage.h"
 #include "base/FileNames.h"
 #include "scan/TextFile.h"
@@ -38,7 +39,7 @@ const SettingKey Keys[] = {
     { "NUMS", [](const TMainState&) { return std::string(); },
         [](TMainState& s, std::string v) { s.registerLocation = Cp1251ToUtf8(v); },
         [](const TMainState& s) { return Utf8ToCp1251(s.registerLocation); } },
-    { "LgotName", [](const TMainState& s) { return PathToCp1251(s.ProgramDir); },
+    { "LgotName", [](const TMainState&) { return std::string(); },
         [](TMainState& s, std::string v) { s.dataFile = Cp1251ToPath(v); },
         [](const TMainState& s) { return PathToCp1251(s.dataFile); } },
     { "SQL1", [](const TMainState&) { return std::string("SELECT * FROM NUMS WHERE NUM=:NUM"); },
@@ -57,6 +58,15 @@ const SettingKey Keys[] = {
     { "PrinterPort", [](const TMainState&) { return std::string(DefaultPrinterPort); },
         [](TMainState& s, std::string v) { s.PrinterPort = Cp1251ToUtf8(v); },
         [](const TMainState& s) { return Utf8ToCp1251(s.PrinterPort); } },
+    { "LastDir", [](const TMainState&) { return std::string(); },
+        [](TMainState& s, std::string v) { s.LastDir = Cp1251ToPath(v); },
+        [](const TMainState& s) { return PathToCp1251(s.LastDir); } },
+    { "PostCodeFrom", [](const TMainState&) { return std::to_string(DefaultPostCodes.first); },
+        [](TMainState& s, std::string v) { s.PostCodeFrom = std::move(v); },
+        [](const TMainState& s) { return s.PostCodeFrom; } },
+    { "PostCodeTo", [](const TMainState&) { return std::to_string(DefaultPostCodes.last); },
+        [](TMainState& s, std::string v) { s.PostCodeTo = std::move(v); },
+        [](const TMainState& s) { return s.PostCodeTo; } },
 };
 
 // Windows-1251 bytes as they are, one value per key, key=value without blanks.

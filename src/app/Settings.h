@@ -6,9 +6,11 @@
 
 namespace venqor {
 
-// venqor.ini in ProgramDir, section "Init": NUMS, LgotName, SQL1, SQL2, Query, and
-// PrinterPort, the device of the report viewer's paged output ("LPT1" on Windows,
-// "/dev/lp0" elsewhere).
+// venqor.ini in ProgramDir, section "Init": NUMS, LgotName (empty until a data file is
+// chosen), SQL1, SQL2, Query, PrinterPort, the device of the report viewer's paged output
+// ("LPT1" on Windows, "/dev/lp0" elsewhere), LastDir, the folder of the file last chosen,
+// and PostCodeFrom and PostCodeTo, the region's postal codes of the address correction
+// (600000 and 602359), kept as written: the correction checks them.
 // Windows-1251 bytes are kept as they are.
 std::filesystem::path SettingsPath(const TMainState& state);
 

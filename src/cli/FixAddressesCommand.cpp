@@ -11,7 +11,10 @@ const std::string Usage
                   "\n"
                   "The address correction: in the addresses ADRREG and ADRFACT of every record line of\n"
                   "DATAFILE a leading comma is removed, a doubled comma made single, and a leading postal\n"
-                  "number outside 600000..602359 replaced by 600000. The corrected copy is written to FILE\n"
+                  "number outside the region's postal codes replaced by the first of them: the keys\n"
+                  "PostCodeFrom and PostCodeTo of venqor.ini (section Init; six digits each, 600000 and\n"
+                  "602359 unless set; a range refused is said on standard error and the default taken).\n"
+                  "The report's title line names the range. The corrected copy is written to FILE\n"
                   "(code page 866, CR LF), replacing an earlier FILE only when complete. The report goes to\n"
                   "standard output (UTF-8), the summary to standard error. DATAFILE is only read.\n"
                   "\n")

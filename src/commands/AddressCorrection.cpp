@@ -6,6 +6,7 @@
 #include "scan/Schema.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace venqor {
@@ -13,8 +14,6 @@ namespace venqor {
 namespace {
 
 constexpr std::size_t AddressLength = 200;
-constexpr std::int32_t FirstPostCode = 600000;
-constexpr std::int32_t LastPostCode = 602359;
 constexpr std::size_t CountedDigits = 8;
 
 bool isDigit(char c)
@@ -22,16 +21,26 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// A postal code as addresses write it: six digits.
+std::string codeText(std::int32_t code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06d", static_cast<int>(code));
+    return text;
+}
+
 // The record step of the address correction. A field that the schema lacks (index -1)
 // gives an empty address and is never written.
 class AddressCorrector {
 public:
-    AddressCorrector(LineScanner& line, const TFieldList& fields, int iReg, int iFact)
+    AddressCorrector(
+        LineScanner& line, const TFieldList& fields, int iReg, int iFact, const PostCodes& region)
         : line_(line)
         , fields_(fields)
         , recordLength_(RecordLength(fields))
         , iReg_(iReg)
         , iFact_(iFact)
+        , region_(region)
     {
     }
 
@@ -52,6 +61,7 @@ private:
     const TFieldList& fields_;
     const int recordLength_;
     const int iReg_, iFact_;
+    const PostCodes region_;
     std::string first_, second_;
 };
 
@@ -61,10 +71,10 @@ void AddressCorrector::TreatRecord()
     read(first_, iReg_);
     read(second_, iFact_);
     bool changed = false;
-    CorrectAddress(first_, changed);
+    CorrectAddress(first_, changed, region_);
     const bool hasSecond = !second_.empty();
     if (hasSecond)
-        CorrectAddress(second_, changed);
+        CorrectAddress(second_, changed, region_);
     if (!changed)
         return;
     ++CorrectedCount;
@@ -76,7 +86,7 @@ void AddressCorrector::TreatRecord()
 
 } // namespace
 
-void CorrectAddress(std::string& address, bool& changed)
+void CorrectAddress(std::string& address, bool& changed, const PostCodes& region)
 {
     if (address.empty())
         return;
@@ -94,8 +104,8 @@ void CorrectAddress(std::string& address, bool& changed)
     for (; end < address.size() && isDigit(address[end]); ++end)
         if (end - digits < CountedDigits)
             value = value * 10 + (address[end] - '0');
-    if (value >= 1 && (value < FirstPostCode || value > LastPostCode)) {
-        address.replace(0, end, "600000");
+    if (value >= 1 && (value < region.first || value > region.last)) {
+        address.replace(0, end, codeText(region.first));
         if (address.size() > AddressLength)
             address.resize(AddressLength);
         changed = true;
@@ -120,18 +130,25 @@ RunResult CorrectAddresses(TMainState& state, RunHost& host)
             inside.push_back(state.Fields.Items[i].name());
     std::filesystem::path proposed = state.dataFile;
     proposed += "new";
-    if (!run.RequireFields(inside) || !run.Ask(Cp1251View("Начать правку адресов?"_w)))
+    if (!run.RequireFields(inside))
+        return {};
+    const PostCodesRead region = ReadPostCodes(state);
+    if (!region.problem.empty())
+        host.Message(Cp1251View(region.problem));
+    if (!run.Ask(Cp1251View("Начать правку адресов?"_w)))
         return {};
     const auto output = run.ChooseOutput(proposed);
     if (!output)
         return {};
 
-    run.StartReport({ "Правка адресов - удаление ведущих запятых"_w });
+    const std::string title = std::string("Правка адресов - удаление ведущих запятых, почтовые индексы "_w)
+        + codeText(region.range.first) + "-" + codeText(region.range.last);
+    run.StartReport({ title });
     run.Report().AppendLine(std::string(" Результат обработки в Файле "_w) + InQuotes(PathToCp1251(*output)));
     run.OpenDataFile();
     run.CreateOutput(*output);
 
-    AddressCorrector corrector(run.Line(), state.Fields, iReg, iFact);
+    AddressCorrector corrector(run.Line(), state.Fields, iReg, iFact, region.range);
     run.ReadLines([&] { corrector.TreatRecord(); }, [] { /* a failed line is copied as read, silently */ });
 
     run.CloseOutput();

@@ -131,8 +131,8 @@ fs::path TableFile(const TMainState& state)
 {
     if (state.tableName.empty())
         return {};
-    const fs::path named
-        = state.tableName.has_parent_path() ? state.tableName : state.ProgramDir / state.tableName;
+    const fs::path named = state.tableName.has_parent_path() ? state.tableName
+                                                             : state.dataFile.parent_path() / state.tableName;
     return TableFilePath(named.parent_path(), named.filename().string());
 }
 
@@ -177,7 +177,7 @@ TableLayout PrepareTable(const TFieldList& fields, std::string_view tableName)
     return layout;
 }
 
-RefusedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table)
+CopiedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table)
 {
     const TMainState& state = run.State();
     RunHost& host = run.Host();
@@ -186,16 +186,16 @@ RefusedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table)
     const TFieldList& fields = state.Fields;
     const ProgressShown progress(host, maximum);
     RunCounters& counters = run.Counters();
-    RefusedLines refused;
+    CopiedLines copied;
     // A value that a field cannot take, or a record the table refuses, drops this line's
     // record alone; any other failure is one of the table and ends the run.
     const auto refuse = [&](const Error& reason) {
         table.cancel();
-        if (refused.count++ == 0) {
-            refused.firstLine = counters.LinesRead;
-            refused.firstReason = Utf8ToCp1251(reason.what());
+        if (copied.refused++ == 0) {
+            copied.firstRefused = counters.LinesRead;
+            copied.firstReason = Utf8ToCp1251(reason.what());
         }
-        if (refused.count <= RefusalLinesWritten)
+        if (copied.refused <= RefusalLinesWritten)
             run.Report().AddErrorLine({ FindingKinds::LineNotStored },
                 std::string("Строка не записана в таблицу: "_w) + Utf8ToCp1251(reason.what()));
     };
@@ -232,6 +232,7 @@ RefusedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table)
                 }
             }
             table.post();
+            ++copied.stored;
         } catch (const ConvertError& error) {
             refuse(error);
         } catch (const TableError& error) {
@@ -240,7 +241,7 @@ RefusedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table)
             tableNotWritten(error);
         }
     }
-    return refused;
+    return copied;
 }
 
 RunResult ConvertText(TMainState& state, RunHost& host)
@@ -249,20 +250,23 @@ RunResult ConvertText(TMainState& state, RunHost& host)
     if (!run.Started() || !run.Ask(Cp1251View("Преобразовать файл в таблицу?"_w)))
         return {};
 
+    // The conversion writes files, never into a database.
+    const bool intoFile = KindOfLocation(state.tableName.string()) == LocationKind::Directory;
+    const fs::path tablePath = intoFile ? TableFile(state) : fs::path();
+    const std::string tableShown
+        = PathToCp1251(tablePath.empty() ? state.tableName : fs::absolute(tablePath).lexically_normal());
     host.Report().Clear();
     run.Report().AppendLine(std::string("Преобразование текстового файла "_w)
         + InQuotes(PathToCp1251(state.dataFile)) + std::string(" по схеме "_w) + InQuotes(state.schema));
-    run.Report().AppendLine(std::string(" в таблицу "_w) + PathToCp1251(state.tableName));
+    run.Report().AppendLine(std::string(" в таблицу "_w) + tableShown);
 
     if (!run.LoadSchema())
         return {};
-    // The conversion writes files, never into a database.
-    if (KindOfLocation(state.tableName.string()) != LocationKind::Directory) {
+    if (!intoFile) {
         host.Message(Cp1251View(std::string("Таблица записывается в файл, а не в базу данных: "_w)
             + InQuotes(PathToCp1251(state.tableName))));
         return {};
     }
-    const fs::path tablePath = TableFile(state);
     if (const auto problem = OutputProblem(tablePath, state)) {
         host.Message(Cp1251View(*problem));
         return {};
@@ -273,7 +277,7 @@ RunResult ConvertText(TMainState& state, RunHost& host)
     const TableLayout layout = PrepareTable(state.Fields, tableName);
     const auto database = OpenDatabase(tablePath.parent_path().string());
     const auto table = database->load(tableName, layout.fields, "", {});
-    const RefusedLines refused = CopyLinesToTable(run, *table);
+    const CopiedLines copied = CopyLinesToTable(run, *table);
     try {
         table->commit();
     } catch (const IoError& error) {
@@ -282,26 +286,28 @@ RunResult ConvertText(TMainState& state, RunHost& host)
         tableNotWritten(error);
     }
 
+    const std::string written = std::string("Записей в таблице: "_w) + std::to_string(copied.stored);
+    run.Report().AppendLine(written);
+
     RunResult result;
     result.started = true;
-    if (refused.count > 0)
+    if (copied.refused > 0)
         result.shortfalls.push_back(std::string("Строк, не записанных в таблицу: "_w)
-            + std::to_string(refused.count) + std::string("; первая - строка "_w)
-            + std::to_string(refused.firstLine) + ": " + refused.firstReason);
-    std::string message;
+            + std::to_string(copied.refused) + std::string("; первая - строка "_w)
+            + std::to_string(copied.firstRefused) + ": " + copied.firstReason);
+    std::string message = written + std::string(", таблица "_w) + InQuotes(tableShown);
     if (!layout.renamed.empty()) {
-        message.assign("Имена полей сокращены для формата таблицы: "_w);
+        message += std::string("\r\nИмена полей сокращены для формата таблицы: "_w);
         for (std::size_t i = 0; i < layout.renamed.size(); ++i)
             message += (i > 0 ? ", " : "") + layout.renamed[i];
     }
     if (auto notice = run.CtrlZNotice())
         result.notices.push_back(std::move(*notice));
     for (const std::string& text : result.shortfalls)
-        message += (message.empty() ? "" : "\r\n") + text;
+        message += "\r\n" + text;
     for (const std::string& text : result.notices)
-        message += (message.empty() ? "" : "\r\n") + text;
-    if (!message.empty())
-        host.Message(Cp1251View(message));
+        message += "\r\n" + text;
+    host.Message(Cp1251View(message));
     host.ShowReport(RunEnd::Complete);
     return result;
 }

@@ -15,11 +15,12 @@
 namespace venqor {
 
 // The conversion ("Преобразовать"): the selected lines of the data file become records of
-// a new table edtTblName in ProgramDir (or where a name with a directory points), one field
-// per schema field. The table is built aside and takes the place of an earlier one only
-// when every line has been read. Lines the table did not take are work not done (a
-// shortfall of the result); a failed write of the table ends the run with an IoError,
-// leaving an earlier table as it was.
+// a new table edtTblName beside the data file (or where a name with a directory points),
+// one field per schema field. The table is built aside and takes the place of an earlier
+// one only when every line has been read. The report and the closing message name the
+// table's full path and the number of records written. Lines the table did not take are
+// work not done (a shortfall of the result); a failed write of the table ends the run with
+// an IoError, leaving an earlier table as it was.
 RunResult ConvertText(TMainState& state, RunHost& host);
 
 // Sets CopyMode, CopyMatch and CopyValue from the selection controls (exact item texts).
@@ -27,7 +28,8 @@ void SetCopySelection(TMainState& state);
 // Whether a line is taken by the selection of CopyMode, CopyMatch and CopyValue.
 bool LineSelected(const TMainState& state, std::string_view line);
 
-// The file the table edtTblName is written to: in ProgramDir unless the name has a directory,
+// The file the table edtTblName is written to: in the data file's folder unless the name
+// has a directory (a folder the user sees, unlike ProgramDir, which may be a hidden one),
 // NAME.dbf and NAME.csv as named, any other name NAME.DB; empty for an empty name.
 std::filesystem::path TableFile(const TMainState& state);
 
@@ -39,11 +41,12 @@ struct TableLayout {
 };
 TableLayout PrepareTable(const TFieldList& fields, std::string_view tableName);
 
-// The lines whose record the table did not take: how many, and the first one's number in
-// the data file and the reason.
-struct RefusedLines {
-    std::int64_t count = 0;
-    std::int64_t firstLine = 0;
+// The records the table took, and the lines whose record it did not take: how many, and
+// the first one's number in the data file and the reason.
+struct CopiedLines {
+    std::int64_t stored = 0;
+    std::int64_t refused = 0;
+    std::int64_t firstRefused = 0;
     std::string firstReason;
 };
 
@@ -52,6 +55,6 @@ struct RefusedLines {
 // cannot take) is cancelled alone and said by an error line of the run's report, for the
 // first 99 of them. A failed write of the table ends the copying with an IoError
 // "Файл результата не записан: ..." (UTF-8, as every failure's message).
-RefusedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table);
+CopiedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table);
 
 } // namespace venqor

@@ -4,9 +4,12 @@
 #include "app/Settings.h"
 #include "app/Version.h"
 #include "commands/CommandList.h"
+#include "commands/TextConversion.h"
 #include "gui/Dialogs.h"
 #include "gui/GuiText.h"
+#include "gui/HelpWindow.h"
 #include "gui/Pickers.h"
+#include "gui/RegisterImportDialog.h"
 #include "gui/Ureport.h"
 #include "gui/WindowHost.h"
 #include "run/OutputFile.h"
@@ -24,8 +27,10 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QToolButton>
 
 #include <clocale>
 #include <utility>
@@ -117,9 +122,10 @@ void TfrmMain::buildControls()
     lblVersion = label(this, "lblVersion", QString());
     lblVersion->setStyleSheet(QStringLiteral("color: navy"));
     dedtNUMS = named(new QLineEdit(this), "dedtNUMS");
-    AttachDirectoryPicker(*dedtNUMS);
+    AttachDirectoryPicker(*dedtNUMS, state_.LastDir);
     FilenameEdit1 = named(new QLineEdit(this), "FilenameEdit1");
-    AttachFileOpenPicker(*FilenameEdit1);
+    AttachFileOpenPicker(
+        *FilenameEdit1, state_.LastDir, QStringLiteral("Файл с данными"), QStringLiteral("Все файлы (*)"));
     FilenameEdit1->setAcceptDrops(false); // a dropped file goes to the window, which takes its name
     Label3 = label(this, "Label3", QStringLiteral("Имя файла с данными"), FilenameEdit1);
     Label9 = label(this, "Label9", QStringLiteral("Каталог с таблицей NUMS или имя БД"), dedtNUMS);
@@ -135,6 +141,10 @@ void TfrmMain::buildControls()
     btnText2Table = commandButton(this, "btnText2Table", QStringLiteral("Преобразовать"),
         QStringLiteral("Преобразовать отобранные строки  текстового файла в таблицу"),
         QStyle::SP_DriveHDIcon);
+    btnImportNums = commandButton(this, "btnImportNums", QStringLiteral("Импорт реестра"),
+        QStringLiteral("Построить таблицу NUMS из файла реестра CSV или dBASE"), QStyle::SP_DialogOpenButton);
+    btnHelp = commandButton(this, "btnHelp", QStringLiteral("Справка"),
+        QStringLiteral("Руководство пользователя (F1)"), QStyle::SP_MessageBoxQuestion);
 
     chkNoStatErrors = checkBox(this, "chkNoStatErrors", QStringLiteral("Без ошибок статуса"));
     chkNoBirthErrors = checkBox(this, "chkNoBirthErrors", QStringLiteral("Без ошибок д/рождения"));
@@ -151,6 +161,10 @@ void TfrmMain::buildControls()
         { QStringLiteral("EDV3"), QStringLiteral("EDV4"), QStringLiteral("EDV4V"), QStringLiteral("FOMS"),
             QStringLiteral("FSS") });
     edtTblName = named(new QLineEdit(this), "edtTblName");
+    btnTblName = named(new QToolButton(this), "btnTblName");
+    btnTblName->setText(QStringLiteral("…"));
+    btnTblName->setToolTip(QStringLiteral("Выбрать файл таблицы"));
+    btnTblName->setAccessibleName(QStringLiteral("Выбрать файл таблицы"));
     cbxCopyCond = comboBox(
         this, "cbxCopyCond", { QStringLiteral("Все"), QStringLiteral("Только"), QStringLiteral("Кроме") });
     cbxCopyCond->setAccessibleName(QStringLiteral("Какие строки отбирать"));
@@ -176,8 +190,9 @@ void TfrmMain::buildControls()
 
     // Tab order of the design.
     QWidget* order[] = { dedtNUMS, FilenameEdit1, btnCheckStrNum, btnSetStrNum, btnReport, btnText2Table,
-        chkFoundOnly, cbxFrmtList, cbxSchList, edtTblName, cbxCopyCond, cbxCopyValue, edtCopyValue,
-        chkNoStatErrors, chkNoBirthErrors, bbtnCorrAdres, chkByQuery, chkAnkList };
+        chkFoundOnly, cbxFrmtList, cbxSchList, edtTblName, btnTblName, cbxCopyCond, cbxCopyValue,
+        edtCopyValue, chkNoStatErrors, chkNoBirthErrors, bbtnCorrAdres, chkByQuery, chkAnkList, btnImportNums,
+        btnHelp };
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -203,7 +218,11 @@ void TfrmMain::layOutControls()
     format->addWidget(Label5, 0, 2);
     format->addWidget(cbxFrmtList, 1, 0);
     format->addWidget(cbxSchList, 1, 1);
-    format->addWidget(edtTblName, 1, 2);
+    auto* table = new QHBoxLayout;
+    table->setSpacing(2);
+    table->addWidget(edtTblName, 1);
+    table->addWidget(btnTblName);
+    format->addLayout(table, 1, 2);
     format->addWidget(cbxCopyCond, 2, 0);
     format->addWidget(cbxCopyValue, 2, 1);
     format->addWidget(edtCopyValue, 2, 2);
@@ -227,6 +246,8 @@ void TfrmMain::layOutControls()
     for (QPushButton* b : { btnCheckStrNum, btnReport, btnSetStrNum, bbtnCorrAdres, btnText2Table })
         buttons->addWidget(b);
     buttons->addStretch(1);
+    buttons->addWidget(btnImportNums);
+    buttons->addWidget(btnHelp);
 
     auto* middle = new QHBoxLayout;
     middle->addLayout(left, 1);
@@ -255,6 +276,11 @@ void TfrmMain::connectEvents()
     connect(FilenameEdit1, &QLineEdit::textChanged, this, &TfrmMain::FilenameEdit1Change);
     connect(cbxFrmtList, &QComboBox::currentTextChanged, this, &TfrmMain::cbxFrmtListChange);
     connect(btnReport, &QPushButton::clicked, this, &TfrmMain::btnReportClick);
+    connect(btnTblName, &QToolButton::clicked, this, &TfrmMain::btnTblNameClick);
+    connect(btnImportNums, &QPushButton::clicked, this, &TfrmMain::btnImportNumsClick);
+    connect(btnHelp, &QPushButton::clicked, this, &TfrmMain::btnHelpClick);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+        &TfrmMain::btnHelpClick);
     for (QPushButton* button : { btnCheckStrNum, btnSetStrNum, bbtnCorrAdres, btnText2Table }) {
         const CommandInfo* command = nullptr;
         for (const CommandInfo& c : CommandList())
@@ -319,6 +345,36 @@ void TfrmMain::btnReportClick()
     frmReport_->exec();
 }
 
+void TfrmMain::btnTblNameClick()
+{
+    takeControls();
+    const QString chosen = ChooseSaveName(*this, QStringLiteral("Таблица для преобразования"),
+        QStringLiteral("Таблицы dBASE (*.dbf *.DBF);;Все файлы (*)"), QStringLiteral("dbf"),
+        FromPath(TableFile(state_)), state_.LastDir);
+    if (!chosen.isEmpty())
+        edtTblName->setText(QDir::toNativeSeparators(chosen));
+}
+
+void TfrmMain::btnImportNumsClick()
+{
+    if (state_.Running)
+        return;
+    takeControls();
+    RegisterImportDialog dialog(FromPath(state_.registerLocation), state_.LastDir, this);
+    dialog.exec();
+    if (dialog.Imported())
+        dedtNUMS->setText(dialog.Target());
+}
+
+void TfrmMain::btnHelpClick()
+{
+    if (!frmHelp_)
+        frmHelp_ = std::make_unique<HelpWindow>(FindGuideFile(PlaceFactsHere().programDir), this);
+    frmHelp_->show();
+    frmHelp_->raise();
+    frmHelp_->activateWindow();
+}
+
 void TfrmMain::CommandButtonClick(const CommandInfo& command)
 {
     if (state_.Running)
@@ -334,6 +390,7 @@ void TfrmMain::CommandButtonClick(const CommandInfo& command)
 void TfrmMain::setCommandButtonsEnabled(bool enabled)
 {
     btnReport->setEnabled(enabled);
+    btnImportNums->setEnabled(enabled);
     for (const auto& [button, command] : commandButtons_)
         button->setEnabled(enabled && command);
 }

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QToolButton;
 
 namespace venqor {
 struct CommandInfo;
@@ -22,6 +23,7 @@ struct CommandInfo;
 
 namespace venqor::gui {
 
+class HelpWindow;
 class TfrmReport;
 class WindowHost;
 
@@ -43,6 +45,13 @@ public:
     void FilenameEdit1Change();
     void cbxFrmtListChange();
     void btnReportClick();
+    // The save dialog of the conversion's table, at the table's full name.
+    void btnTblNameClick();
+    // The dialog «Импорт реестра» for the register the window names; the window takes the
+    // register it imported into.
+    void btnImportNumsClick();
+    // The user's guide in the window «Справка» (also F1).
+    void btnHelpClick();
     // The click of a command's button: the controls into the state, then the command, with
     // the command buttons disabled for its duration and any failure shown in a message box.
     void CommandButtonClick(const CommandInfo& command);
@@ -68,6 +77,7 @@ private:
     TMainState state_;
     std::unique_ptr<TfrmReport> frmReport_;
     std::unique_ptr<WindowHost> host_;
+    std::unique_ptr<HelpWindow> frmHelp_; // made when first asked for
     // The command buttons with the command each starts (none while it has not landed).
     std::vector<std::pair<QPushButton*, const CommandInfo*>> commandButtons_;
     // The window was closed during a run: it closes when the run has ended.
@@ -90,6 +100,9 @@ private:
     QPushButton* btnReport;
     QPushButton* btnText2Table;
     QPushButton* bbtnCorrAdres;
+    QPushButton* btnImportNums;
+    QPushButton* btnHelp;
+    QToolButton* btnTblName;
     QCheckBox* chkFoundOnly;
     QCheckBox* chkNoStatErrors;
     QCheckBox* chkNoBirthErrors;

@@ -53,6 +53,10 @@ ProcessingRun::ProcessingRun(TMainState& state, RunHost& host)
         host_.Message(Cp1251View("Обработка уже идёт: дождитесь её окончания"_w));
         return;
     }
+    if (state_.dataFile.empty()) {
+        host_.Message(Cp1251View("Выберите файл с данными: поле \"Имя файла с данными\" пусто"_w));
+        return;
+    }
     state_.Running = true;
     holdsRunFlag_ = true;
 }

@@ -47,13 +47,14 @@ struct RunResult {
 class ProcessingRun {
 public:
     // Takes the run flag of the state, or tells the user that another run is under way on
-    // it (see Started()).
+    // it, or asks for a data file when none is chosen (see Started()).
     ProcessingRun(TMainState& state, RunHost& host);
     ~ProcessingRun();
     ProcessingRun(const ProcessingRun&) = delete;
     ProcessingRun& operator=(const ProcessingRun&) = delete;
 
-    // False when another run held the state: the command must end at once.
+    // False when another run held the state or no data file was chosen: the command must
+    // end at once.
     bool Started() const { return holdsRunFlag_; }
 
     TMainState& State() { return state_; }

@@ -64,8 +64,9 @@ TEST(CliConvert, TwoFilesJoinedByDosCopyGiveTheRecordsOfBoth)
     const auto run = home.run({ "convert", file });
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
-        "Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено: строк 1, первая - строка "
-        "28\n");
+        "Записей в таблице: 42, таблица \"" + home.dir.file("EDV4.DBF")
+            + "\"\r\nСимвол конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено: строк 1, "
+              "первая - строка 28\n");
     EXPECT_NE(run.out.find("\n   28 Символ конца файла (Ctrl-Z) внутри файла пропущен"), std::string::npos)
         << run.out;
     EXPECT_EQ(lineCount(test::dumpDbf(home.dir.file("EDV4.DBF"))), 1 + 12 + 2 * 21);

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -177,8 +179,8 @@ TEST(ReplacingFile, ReplacesOnlyWhenCommittedKeepingTheModeAndTheLink)
     EXPECT_TRUE(fs::equivalent(synced[0], files)) << synced[0];
 }
 
-// Each new file gets 0666 less the umask, which the writer reads by setting it: it must put
-// it back, or the next new file (of this process) gets another mode.
+// Each new file gets 0666 less the umask; reading the umask must leave it as it was, or the
+// next new file (of this process) gets another mode.
 TEST(ReplacingFile, NewFilesGetTheModeTheUmaskLeavesAndTheUmaskStays)
 {
     const ProcessUmask mask(027);
@@ -190,6 +192,39 @@ TEST(ReplacingFile, NewFilesGetTheModeTheUmaskLeavesAndTheUmaskStays)
         EXPECT_EQ(modeOf(dir.path() / name), 0640);
         EXPECT_EQ(ProcessUmask::current(), 027);
     }
+}
+
+// The writer beside another thread that creates files (a save beside a run): reading the
+// umask must never change it, not even for a moment, or a file the other thread creates then
+// comes out 0666.
+TEST(ReplacingFile, NewFilesBesideAnotherThreadKeepTheModeTheUmaskLeaves)
+{
+    const ProcessUmask mask(027);
+    TempDir dir;
+    fs::create_directory(dir.path() / "writer");
+    std::atomic<bool> writing { true };
+    int otherModes = 0; // files of the other thread not 0640
+    std::thread other([&] {
+        const std::string name = (dir.path() / "other").string();
+        while (writing.load()) {
+            const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
+            struct stat info { };
+            if (fd >= 0 && ::fstat(fd, &info) == 0 && (info.st_mode & 07777) != 0640)
+                ++otherModes;
+            ::close(fd);
+            ::unlink(name.c_str());
+        }
+    });
+    for (int i = 0; i < 1000; ++i) {
+        ReplacingFile file(dir.path() / "writer" / std::to_string(i));
+        file.commit();
+    }
+    writing = false;
+    other.join();
+    EXPECT_EQ(otherModes, 0);
+    for (const auto& entry : fs::directory_iterator(dir.path() / "writer"))
+        EXPECT_EQ(modeOf(entry.path()), 0640) << entry.path().filename();
+    EXPECT_EQ(ProcessUmask::current(), 027);
 }
 
 TEST(ReplacingFile, AFailureLeavesTheEarlierFileAndNoTemporaryFile)

@@ -19,7 +19,7 @@ struct FileCalls {
     int (*open)(const char* path, int flags);
     ssize_t (*write)(int fd, const void* data, std::size_t size);
     int (*wait)(pollfd* fds, nfds_t count, int timeoutMs); // poll
-    mode_t (*setMask)(mode_t mask);                        // umask: never fails
+    mode_t (*readMask)();                                  // the umask, left as it is
     int (*setMode)(int fd, mode_t mode);                   // fchmod
     int (*sync)(int fd);                                   // fsync
     int (*close)(int fd);

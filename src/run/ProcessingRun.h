@@ -121,16 +121,15 @@ public:
         const RecordKey& keyOf = {});
 
     // Whether the user stopped the line loop (see Interrupted): the command then keeps
-    // nothing of the run but its report.
+    // nothing of the run but its report, which Finish() ends with the line the run stopped at.
     bool Stopped() const;
 
     // "Прочитано N строк, найдено заголовков: H, записей: R, льгот: B".
     void SummaryLine();
     // Counts a part of the work that was not done; Finish() adds it to the message.
     void Shortfall(std::string text);
-    // The closing steps the front end sees: the summary message (with any shortfalls and
-    // notices),
-    // the record counter label, the report viewer, the progress bar hidden. Then the
+    // The closing steps the front end sees: the record counter label, the summary message
+    // (with any shortfalls and notices), the report viewer, the progress bar hidden. Then the
     // failure that ended the loop, if one did.
     RunResult Finish(std::string message);
 
@@ -155,6 +154,8 @@ private:
     Register register_;
     std::unique_ptr<OutTextFile> output_;
     bool progressShown_ = false;
+    std::uint64_t dataSize_ = 0; // the progress bar's end
+    std::int64_t stoppedAtLine_ = 0;
     bool lfEndsLine_ = false;
     bool registerLossNoted_ = false;
     std::int64_t failedLines_ = 0;

@@ -3,6 +3,7 @@
 #include "app/Formats.h"
 #include "app/Settings.h"
 #include "app/Version.h"
+#include "base/Errors.h"
 #include "commands/CommandList.h"
 #include "gui/Dialogs.h"
 #include "gui/GuiText.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QThread>
 
 #include <clocale>
 #include <utility>
@@ -110,7 +112,15 @@ TfrmMain::TfrmMain(const ProgramPlaces& places, QWidget* parent)
     FilenameEdit1Change();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // A run still under way (the program quits) stops, even one waiting for the window.
+    if (run_) {
+        host_->Abandon();
+        run_->wait();
+        delete run_;
+    }
+}
 
 void TfrmMain::buildControls()
 {
@@ -135,6 +145,11 @@ void TfrmMain::buildControls()
     btnText2Table = commandButton(this, "btnText2Table", QStringLiteral("Преобразовать"),
         QStringLiteral("Преобразовать отобранные строки  текстового файла в таблицу"),
         QStyle::SP_DriveHDIcon);
+
+    btnStop = commandButton(this, "btnStop", QStringLiteral("Стоп"), QStringLiteral("Остановить обработку"),
+        QStyle::SP_BrowserStop);
+    btnStop->setShortcut(Qt::Key_Escape);
+    btnStop->setEnabled(false);
 
     chkNoStatErrors = checkBox(this, "chkNoStatErrors", QStringLiteral("Без ошибок статуса"));
     chkNoBirthErrors = checkBox(this, "chkNoBirthErrors", QStringLiteral("Без ошибок д/рождения"));
@@ -177,7 +192,7 @@ void TfrmMain::buildControls()
     // Tab order of the design.
     QWidget* order[] = { dedtNUMS, FilenameEdit1, btnCheckStrNum, btnSetStrNum, btnReport, btnText2Table,
         chkFoundOnly, cbxFrmtList, cbxSchList, edtTblName, cbxCopyCond, cbxCopyValue, edtCopyValue,
-        chkNoStatErrors, chkNoBirthErrors, bbtnCorrAdres, chkByQuery, chkAnkList };
+        chkNoStatErrors, chkNoBirthErrors, bbtnCorrAdres, chkByQuery, chkAnkList, btnStop };
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -240,6 +255,7 @@ void TfrmMain::layOutControls()
     status->addWidget(lblCount);
     status->addWidget(ProgressBar1, 1);
     status->addStretch(0);
+    status->addWidget(btnStop);
 
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(8, 6, 8, 4);
@@ -255,6 +271,7 @@ void TfrmMain::connectEvents()
     connect(FilenameEdit1, &QLineEdit::textChanged, this, &TfrmMain::FilenameEdit1Change);
     connect(cbxFrmtList, &QComboBox::currentTextChanged, this, &TfrmMain::cbxFrmtListChange);
     connect(btnReport, &QPushButton::clicked, this, &TfrmMain::btnReportClick);
+    connect(btnStop, &QPushButton::clicked, this, &TfrmMain::btnStopClick);
     for (QPushButton* button : { btnCheckStrNum, btnSetStrNum, bbtnCorrAdres, btnText2Table }) {
         const CommandInfo* command = nullptr;
         for (const CommandInfo& c : CommandList())
@@ -286,10 +303,14 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // A run owns the window's state until it ends; the window closes after it.
-    if (state_.Running) {
-        closeAfterRun_ = true;
+    // A run owns the window's state until it ends: the user may stop it, and the window
+    // closes when it has ended, or let it go on.
+    if (run_) {
         event->ignore();
+        if (!closeAfterRun_ && AskYesNo(this, QStringLiteral("Прервать обработку?"))) {
+            closeAfterRun_ = true;
+            btnStopClick();
+        }
         return;
     }
     FormClose();
@@ -298,7 +319,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::FilenameEdit1Change()
 {
-    if (state_.Running)
+    if (run_)
         return;
     takeControls();
     Guarded(this, [this] { DetectFormat(state_); });
@@ -307,7 +328,7 @@ void TfrmMain::FilenameEdit1Change()
 
 void TfrmMain::cbxFrmtListChange()
 {
-    if (state_.Running)
+    if (run_)
         return;
     takeControls();
     Guarded(this, [this] { ApplyFormat(state_); });
@@ -321,11 +342,38 @@ void TfrmMain::btnReportClick()
 
 void TfrmMain::CommandButtonClick(const CommandInfo& command)
 {
-    if (state_.Running)
+    if (run_)
         return;
     takeControls();
     setCommandButtonsEnabled(false);
-    Guarded(this, [this, &command] { command.run(state_, *host_); });
+    host_->RunStarting();
+    runFailure_ = nullptr;
+    run_ = QThread::create([this, &command] {
+        try {
+            command.run(state_, *host_);
+        } catch (const Interrupted&) {
+            // Stopped by the user: what the run had to say it has said.
+        } catch (...) {
+            runFailure_ = std::current_exception();
+        }
+    });
+    connect(run_, &QThread::finished, this, &TfrmMain::runEnded);
+    run_->start();
+}
+
+void TfrmMain::btnStopClick()
+{
+    if (run_)
+        host_->RequestStop();
+}
+
+void TfrmMain::runEnded()
+{
+    run_->wait();
+    delete std::exchange(run_, nullptr);
+    host_->RunEnded();
+    if (const std::exception_ptr failure = std::exchange(runFailure_, nullptr))
+        Guarded(this, [&failure] { std::rethrow_exception(failure); });
     setCommandButtonsEnabled(true);
     if (std::exchange(closeAfterRun_, false))
         close();
@@ -336,6 +384,7 @@ void TfrmMain::setCommandButtonsEnabled(bool enabled)
     btnReport->setEnabled(enabled);
     for (const auto& [button, command] : commandButtons_)
         button->setEnabled(enabled && command);
+    btnStop->setEnabled(!enabled);
 }
 
 void TfrmMain::takeControls()

@@ -4,8 +4,10 @@
 #include "gui_support.h"
 
 #include "base/CodePage.h"
+#include "base/Errors.h"
 #include "gui/Ureport.h"
 #include "report/PrintToDevice.h"
+#include "support/FileSizeLimit.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -100,6 +102,29 @@ TEST(BigReport, APdfSaveCancelledLeavesTheEarlierFile)
     v.click("sbtnPdf");
     // Only the question whether to replace the file.
     EXPECT_EQ(v.answers.messages.size(), 1) << v.answers.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(readFile(pdf), "an earlier file");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> { "big.pdf" });
+}
+
+// A PDF that cannot be written whole (the disk full) is a failure naming the file, never a
+// shorter file taken for the report: the earlier file stays, and nothing beside it.
+TEST(BigReport, APdfNotWrittenWholeIsAFailureAndLeavesTheEarlierFile)
+{
+    TempDir dir;
+    BigReport v;
+    const std::string pdf = dir.write("big.pdf", "an earlier file");
+    {
+        const FileSizeLimit diskFull(200000);
+        try {
+            v.viewer.SaveReportPdf(QString::fromStdString(pdf));
+            ADD_FAILURE() << "the PDF was taken as written";
+        } catch (const IoError& e) {
+            EXPECT_NE(std::string(e.what()).find("big.pdf"), std::string::npos) << e.what();
+        }
+    }
     EXPECT_EQ(readFile(pdf), "an earlier file");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))

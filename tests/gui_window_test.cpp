@@ -325,6 +325,31 @@ TEST(MainWindow, StopEndsTheRunAndTheNextRunGoesToItsEnd)
     EXPECT_FALSE(report.join(QLatin1Char('\n')).contains(QStringLiteral("прервана")));
 }
 
+// The conversion, which shows no summary, says that it was stopped; the table it was writing
+// is left as it was.
+TEST(MainWindow, AStoppedConversionSaysSoAndLeavesTheTable)
+{
+    ProgramDirFixture program;
+    DialogAnswerer answers;
+    MainWindow main(program);
+    const std::string table = program.dir.write("out.csv", "earlier table");
+    control<QLineEdit>(main.window, "FilenameEdit1")
+        .setText(QString::fromStdString(program.dataFile(recordLines(200))));
+    control<QLineEdit>(main.window, "edtTblName").setText(QString::fromStdString(table));
+    control<QComboBox>(main.window, "cbxCopyCond").setCurrentText(QStringLiteral("Все"));
+    answers.onMessage = [&](const QString& text) {
+        if (text == QStringLiteral("Преобразовать файл в таблицу?"))
+            control<QPushButton>(main.window, "btnStop").click();
+    };
+    QTest::mouseClick(&control<QPushButton>(main.window, "btnText2Table"), Qt::LeftButton);
+    WaitForRunEnd(main.window);
+    EXPECT_EQ(answers.messages,
+        (QStringList { QStringLiteral("Преобразовать файл в таблицу?"),
+            QStringLiteral("Обработка прервана пользователем") }));
+    EXPECT_EQ(readFile(table), "earlier table");
+    EXPECT_TRUE(control(main.window, "btnText2Table").isEnabled());
+}
+
 // Closing the window during a run asks first: Yes stops the run and the window closes when
 // it has ended (its settings written); No lets the run go on to its end, the window open.
 TEST(MainWindow, ClosedDuringARunItAsksWhetherToStop)

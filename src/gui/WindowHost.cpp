@@ -39,6 +39,7 @@ WindowHost::~WindowHost() = default;
 void WindowHost::RunStarting()
 {
     stopRequested_.store(false, std::memory_order_relaxed);
+    toldOfStop_ = false;
     painter_.start();
 }
 
@@ -97,6 +98,7 @@ void WindowHost::Message(Cp1251View text)
     const QString shown = FromCp1251(text.bytes());
     inWindow([this, shown] {
         paint();
+        toldOfStop_ = toldOfStop_ || stopRequested_.load(std::memory_order_relaxed);
         Inform(&window_, shown);
     });
 }

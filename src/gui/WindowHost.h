@@ -40,6 +40,9 @@ public:
     void RunEnded();
     // Asks the run under way to stop at its next step.
     void RequestStop() { stopRequested_.store(true, std::memory_order_relaxed); }
+    // Whether the run has shown a message since it was asked to stop (a summary, which says
+    // where it stopped).
+    bool ToldOfStop() const { return toldOfStop_; }
     // The window is going away: a run waiting for it, or about to, ends with Interrupted.
     void Abandon();
 
@@ -78,6 +81,7 @@ private:
 
     std::atomic<bool> stopRequested_ { false };
     std::atomic<bool> abandoned_ { false };
+    bool toldOfStop_ = false; // window's thread
 };
 
 } // namespace venqor::gui

@@ -348,11 +348,12 @@ void TfrmMain::CommandButtonClick(const CommandInfo& command)
     setCommandButtonsEnabled(false);
     host_->RunStarting();
     runFailure_ = nullptr;
+    runStopped_ = false;
     run_ = QThread::create([this, &command] {
         try {
             command.run(state_, *host_);
         } catch (const Interrupted&) {
-            // Stopped by the user: what the run had to say it has said.
+            runStopped_ = true;
         } catch (...) {
             runFailure_ = std::current_exception();
         }
@@ -374,6 +375,9 @@ void TfrmMain::runEnded()
     host_->RunEnded();
     if (const std::exception_ptr failure = std::exchange(runFailure_, nullptr))
         Guarded(this, [&failure] { std::rethrow_exception(failure); });
+    // A command without a summary (the conversion) is not left to end in silence.
+    if (runStopped_ && !host_->ToldOfStop())
+        Inform(this, QStringLiteral("Обработка прервана пользователем"));
     setCommandButtonsEnabled(true);
     if (std::exchange(closeAfterRun_, false))
         close();

@@ -80,9 +80,10 @@ private:
     std::unique_ptr<WindowHost> host_;
     // The command buttons with the command each starts (none while it has not landed).
     std::vector<std::pair<QPushButton*, const CommandInfo*>> commandButtons_;
-    // The thread of the command under way, and the failure that ended it.
+    // The thread of the command under way, and how it ended.
     QThread* run_ = nullptr;
     std::exception_ptr runFailure_;
+    bool runStopped_ = false; // the command ended by «Стоп»
     // The window was closed during a run and the user chose to stop it: it closes when the
     // run has ended.
     bool closeAfterRun_ = false;

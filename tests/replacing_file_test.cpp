@@ -18,8 +18,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -194,35 +194,36 @@ TEST(ReplacingFile, NewFilesGetTheModeTheUmaskLeavesAndTheUmaskStays)
     }
 }
 
-// The writer beside another thread that creates files (a save beside a run): reading the
-// umask must never change it, not even for a moment, or a file the other thread creates then
-// comes out 0666.
-TEST(ReplacingFile, NewFilesBesideAnotherThreadKeepTheModeTheUmaskLeaves)
+// The process's umask as the kernel tells it, without setting it.
+mode_t umaskSeen()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    return 07777;
+}
+
+// The writer beside another thread (a save beside a run): reading the umask must never
+// change it, not even for a moment, or a file the other thread creates then comes out 0666.
+TEST(ReplacingFile, NewFilesKeepTheUmaskAsItIsForEveryOtherThread)
 {
     const ProcessUmask mask(027);
     TempDir dir;
-    fs::create_directory(dir.path() / "writer");
     std::atomic<bool> writing { true };
-    int otherModes = 0; // files of the other thread not 0640
+    int otherSaw = 0; // times the other thread saw another umask
     std::thread other([&] {
-        const std::string name = (dir.path() / "other").string();
-        while (writing.load()) {
-            const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0666);
-            struct stat info { };
-            if (fd >= 0 && ::fstat(fd, &info) == 0 && (info.st_mode & 07777) != 0640)
-                ++otherModes;
-            ::close(fd);
-            ::unlink(name.c_str());
-        }
+        while (writing.load())
+            otherSaw += umaskSeen() != 027;
     });
     for (int i = 0; i < 1000; ++i) {
-        ReplacingFile file(dir.path() / "writer" / std::to_string(i));
+        ReplacingFile file(dir.path() / std::to_string(i));
         file.commit();
     }
     writing = false;
     other.join();
-    EXPECT_EQ(otherModes, 0);
-    for (const auto& entry : fs::directory_iterator(dir.path() / "writer"))
+    EXPECT_EQ(otherSaw, 0);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(modeOf(entry.path()), 0640) << entry.path().filename();
     EXPECT_EQ(ProcessUmask::current(), 027);
 }

@@ -40,6 +40,7 @@ void RunWithProgress(QWidget* parent, const QString& label, std::uint64_t maximu
     }));
 
     QProgressDialog dialog(label, QStringLiteral("Отмена"), 0, DialogSteps, parent);
+    dialog.setWindowTitle(QStringLiteral("Venqor"));
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(500);
     dialog.setAutoClose(false);

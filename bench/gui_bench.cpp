@@ -1,7 +1,8 @@
 // The desktop program's costs beside the core's: opening the viewer on a report of 300,000
-// lines (the count is the benchmark's argument), and a name check run from the main
-// window's button (with its progress bar, record counter and event processing) against
-// the same run through the core with a silent host, as venqor-cli runs it.
+// lines (the count is the benchmark's argument), and a name check of 1,000,000 records run
+// from the main window's button (on the command's thread, with the window painting its
+// progress bar and record counter) against the same run through the core with a silent
+// host, as venqor-cli --quiet runs it.
 //
 //   build/bench/gui_bench          (QT_QPA_PLATFORM defaults to offscreen)
 
@@ -22,14 +23,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 namespace {
 
 using namespace venqor;
 
-constexpr int CheckRecords = 200000;
+constexpr int CheckRecords = 1000000;
 
 // Fills a report like a name check's: a third of the lines blue errors, a third marked with
 // a red stretch, the rest plain.
@@ -91,16 +94,30 @@ const test::TempDir& checkData()
     return dir;
 }
 
+// The processor time of the whole process so far (every thread), in seconds.
+double processSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 // The host of a run at the command line with --quiet: Yes to the question, the rest
-// dropped; it times the run from the question to the summary message.
+// dropped; it times the run from the question to the summary message, by the clock and by
+// the processor time it took.
 class SilentHost final : public RunHost {
 public:
     bool Ask(Cp1251View) override
     {
         clock.start();
+        cpuStart = processSeconds();
         return true;
     }
-    void Message(Cp1251View) override { seconds = clock.nsecsElapsed() / 1e9; }
+    void Message(Cp1251View) override
+    {
+        seconds = clock.nsecsElapsed() / 1e9;
+        cpuSeconds = processSeconds() - cpuStart;
+    }
     std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path&) override { return {}; }
     ReportDocument& Report() override { return report; }
     void ShowReport(RunEnd) override { }
@@ -113,6 +130,8 @@ public:
     ReportDocument report;
     QElapsedTimer clock;
     double seconds = 0;
+    double cpuStart = 0;
+    double cpuSeconds = 0;
 };
 
 TMainState checkState()
@@ -124,9 +143,11 @@ TMainState checkState()
     return state;
 }
 
-// The name check from the window's button and through the core in turns, so that both see
-// the same load of the machine; the iteration time is the window's, the counters give both
-// and their ratio.
+// The name check from the window's button and through the core in turns, each first every
+// other time, so that both see the same load of the machine; the iteration time is the
+// window's, the counters give both, their ratio, the ratio of the best of each (the load of a
+// shared machine only ever slows a run down), and the ratio of the processor time of the
+// whole program (the window's thread included) that each took, which the load hardly moves.
 void BM_CheckFromTheWindowBesideTheCore(benchmark::State& state)
 {
     gui::TfrmMain window(checkData().path());
@@ -140,24 +161,44 @@ void BM_CheckFromTheWindowBesideTheCore(benchmark::State& state)
     test::DialogAnswerer answers;
     QElapsedTimer clock;
     double windowSeconds = 0, windowTotal = 0, coreTotal = 0;
+    double windowBest = 1e9, coreBest = 1e9;
+    double cpuStart = 0, windowCpu = 0, coreCpu = 0;
     answers.onMessage = [&](const QString& text) {
-        if (text == QStringLiteral("Начать обработку?"))
+        if (text == QStringLiteral("Начать обработку?")) {
             clock.start();
-        else
+            cpuStart = processSeconds();
+        } else {
             windowSeconds = clock.nsecsElapsed() / 1e9;
+            windowCpu += processSeconds() - cpuStart;
+        }
     };
-    for (auto _ : state) {
+    const auto runCore = [&] {
         TMainState s = checkState();
         SilentHost host;
         FindCommand("check")->run(s, host);
         coreTotal += host.seconds;
+        coreCpu += host.cpuSeconds;
+        coreBest = std::min(coreBest, host.seconds);
+    };
+    bool coreFirst = true;
+    for (auto _ : state) {
+        if (coreFirst)
+            runCore();
         button->click();
+        if (!test::WaitForRunEnd(window, 600000))
+            std::abort();
+        if (!coreFirst)
+            runCore();
+        coreFirst = !coreFirst;
         windowTotal += windowSeconds;
+        windowBest = std::min(windowBest, windowSeconds);
         state.SetIterationTime(windowSeconds);
     }
     state.counters["core_ms"] = coreTotal * 1000 / double(state.iterations());
     state.counters["window_ms"] = windowTotal * 1000 / double(state.iterations());
     state.counters["window/core"] = windowTotal / coreTotal;
+    state.counters["best_window/core"] = windowBest / coreBest;
+    state.counters["cpu_window/core"] = windowCpu / coreCpu;
 }
 BENCHMARK(BM_CheckFromTheWindowBesideTheCore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 

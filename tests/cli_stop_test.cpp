@@ -117,7 +117,8 @@ struct Home {
 TEST(CliStop, ARunWaitingForTheBytesOfAPipeEndsAtTheFirstSignal)
 {
     // Three records with a wrong check sum come through the pipe, then the start of a fourth
-    // and nothing more: the summary counts the three lines read and the finding of each once.
+    // and nothing more: the summary counts the three lines read and the finding of each once,
+    // and says after which line the run was stopped.
     const std::string lines = [] {
         std::string data;
         for (int i = 0; i < 3; ++i)
@@ -153,6 +154,8 @@ TEST(CliStop, ARunWaitingForTheBytesOfAPipeEndsAtTheFirstSignal)
         EXPECT_EQ(stopped.status, 128 + SIGTERM) << stopped.err;
         EXPECT_NE(stopped.err.find("stopped"), std::string::npos) << stopped.err;
         EXPECT_TRUE(stopped.err.starts_with(c.summary)) << stopped.err;
+        EXPECT_NE(stopped.err.find("Обработка прервана пользователем на строке 3"), std::string::npos)
+            << stopped.err;
         home.expectLeftAsTheyWere();
     }
 }

@@ -138,7 +138,7 @@ TEST(DetectBesideRun, EachReadsItsOwnLines)
         beside = run.run(CheckNames, data);
     }
     EXPECT_FALSE(timedOut) << "no detection came within 10 s while the run waited";
-    EXPECT_EQ(waits, Records / 10);
+    EXPECT_EQ(waits, Records / 10 + 1); // every tenth record, and at the end
     EXPECT_GE(detections.done(), waits);
     EXPECT_EQ(detections.wrong(), 0) << "of " << detections.done() << " detections";
     // The report as the run alone wrote it; the first line that differs is shown.

@@ -82,6 +82,7 @@ TEST(FirstStart, TheDataFileIsEmptyAndTheChoosersOpenAtHomeThenWhereTheLastFileW
 
         // Asked to choose a data file, not told of a folder it cannot read.
         QTest::mouseClick(&control<QPushButton>(window, "btnCheckStrNum"), Qt::LeftButton);
+        ASSERT_TRUE(WaitForRunEnd(window));
         EXPECT_EQ(answers.messages,
             QStringList { QStringLiteral("Выберите файл с данными: поле \"Имя файла с данными\" пусто") });
         EXPECT_FALSE(window.State().Running);
@@ -137,6 +138,7 @@ TEST(TableChooser, TheSaveDialogOpensAtTheTableBesideTheDataFileAndGivesAFullDba
     answers.messages.clear();
     control<QComboBox>(window, "cbxCopyCond").setCurrentText(QStringLiteral("Все"));
     QTest::mouseClick(&control<QPushButton>(window, "btnText2Table"), Qt::LeftButton);
+    ASSERT_TRUE(WaitForRunEnd(window));
     ASSERT_EQ(answers.messages.size(), 2);
     EXPECT_EQ(answers.messages[1],
         QStringLiteral("Записей в таблице: 1, таблица \"%1\"")

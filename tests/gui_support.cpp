@@ -2,6 +2,7 @@
 
 #include "gui/GuiText.h"
 #include "gui/ReportView.h"
+#include "gui/uVenqor.h"
 #include "support/RecordLines.h"
 #include "support/TestRegister.h"
 
@@ -12,6 +13,8 @@
 #include <QInputDialog>
 #include <QListView>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QTest>
 
 #include <filesystem>
 
@@ -37,6 +40,11 @@ void DialogAnswerer::answer()
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal)
         return;
+    if (auto* progress = qobject_cast<QProgressDialog*>(modal)) {
+        if (cancelProgress && !progress->wasCanceled())
+            progress->cancel();
+        return;
+    }
     if (modal != open_) {
         open_ = modal;
         since_.start();
@@ -106,6 +114,14 @@ void DialogAnswerer::respond(QWidget& widget)
     } else if (onOtherDialog) {
         onOtherDialog(*modal);
     }
+}
+
+bool WaitForRunEnd(gui::TfrmMain& window, int milliseconds)
+{
+    if (QTest::qWaitFor([&window] { return !window.CommandRunning(); }, milliseconds))
+        return true;
+    ADD_FAILURE() << "the command did not end within " << milliseconds << " ms";
+    return false;
 }
 
 namespace {

@@ -21,11 +21,16 @@
 
 class QListView;
 
+namespace venqor::gui {
+class TfrmMain;
+}
+
 namespace venqor::test {
 
 // Answers the modal dialogs the windows open, as a user would, and records what they
 // showed: message boxes (Yes or No to questions, OK to messages), the save dialog (the
-// file given, or Cancel), the find box, and the report viewer (closed once seen). Each
+// file given, or Cancel), the find box, the report viewer (closed once seen), and progress
+// dialogs (left to their job, or cancelled; never taken for a dialog left open). Each
 // answer is given from the event loop, never inside the check that found the dialog, so a
 // dialog that opens another one (an overwrite question) is answered too. A dialog still
 // open a few seconds after it appeared (one it does not know, or one its answer did not
@@ -38,6 +43,8 @@ public:
     std::optional<QString> saveAs;
     std::optional<QString> saveFilter; // the file type chosen in the save dialog
     QString find;
+    // A progress dialog is left to close by itself when its job ends, or cancelled.
+    bool cancelProgress = false;
     // Runs when a message box shows, before it is answered.
     std::function<void(const QString&)> onMessage;
     // Runs while the report viewer is shown, before it is closed.
@@ -94,6 +101,11 @@ std::vector<std::vector<ViewRun>> ViewLines(const QListView& view);
 QString ViewText(const QListView& view);
 
 QListView& ReportViewOf(QWidget& viewer);
+
+// Lets the window's events run (dialogs answered meanwhile) until the command under way on
+// the main window has ended; fails the test, and returns false, when it has not ended within
+// `milliseconds`.
+bool WaitForRunEnd(gui::TfrmMain& window, int milliseconds = 10000);
 
 // The control of a window by its object name, as the design names it; std::runtime_error
 // when the window has no such control of that type.

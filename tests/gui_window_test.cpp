@@ -47,6 +47,7 @@ struct MainWindow {
     {
         control<QLineEdit>(window, "FilenameEdit1").setText(QString::fromStdString(dataFile));
         QTest::mouseClick(&control<QPushButton>(window, "btnCheckStrNum"), Qt::LeftButton);
+        WaitForRunEnd(window);
     }
 
     TfrmMain window;
@@ -223,6 +224,7 @@ TEST(MainWindow, TheViewerShowsTheReportOfTheLastCommandEvenWhenItFailed)
     // A conversion whose schema is missing fails once its report has begun.
     control<QComboBox>(main.window, "cbxSchList").setCurrentText(QStringLiteral("NOSUCH"));
     QTest::mouseClick(&control<QPushButton>(main.window, "btnText2Table"), Qt::LeftButton);
+    WaitForRunEnd(main.window);
     EXPECT_TRUE(answers.messages.last().contains(QStringLiteral("NOSUCH")))
         << answers.messages.last().toStdString();
     QString shown;
@@ -232,52 +234,161 @@ TEST(MainWindow, TheViewerShowsTheReportOfTheLastCommandEvenWhenItFailed)
     EXPECT_FALSE(shown.contains(QStringLiteral("Проверка реестра"))) << shown.toStdString();
 }
 
-TEST(MainWindow, ASecondClickDuringARunDoesNothing)
+std::vector<std::string> recordLines(int count)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back(RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"));
+    return lines;
+}
+
+// The command runs on a thread of its own: the window answers meanwhile, with the command
+// buttons disabled and «Стоп» enabled, and a second start (a click, or the handler called
+// directly) does nothing. When the summary shows, the bar has reached its end and the
+// counter shows the last record, not the last tenth.
+TEST(MainWindow, DuringARunTheWindowAnswersAndStartsNothingMore)
 {
     ProgramDirFixture program;
     DialogAnswerer answers;
     MainWindow main(program);
     main.window.show();
-    std::vector<std::string> lines;
-    for (int i = 0; i < 3000; ++i)
-        lines.push_back(RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"));
-    const std::string data = program.dataFile(lines);
+    const std::string data = program.dataFile(recordLines(21));
 
-    bool buttonsWereDisabled = false, progressWasShown = false;
-    answers.afterFirstQuestion = [&] {
+    struct Seen {
+        bool commandsDisabled = false, stopEnabled = false, progressShown = false;
+        int progress = 0, progressEnd = -1;
+        QString count;
+    } atSummary;
+    answers.onMessage = [&](const QString& text) {
+        if (!text.startsWith(QStringLiteral("Прочитано")))
+            return;
         auto& button = control<QPushButton>(main.window, "btnCheckStrNum");
-        buttonsWereDisabled = !button.isEnabled() && !control(main.window, "btnReport").isEnabled();
-        progressWasShown = !control(main.window, "ProgressBar1").isHidden();
+        atSummary.commandsDisabled = !button.isEnabled() && !control(main.window, "btnReport").isEnabled();
+        atSummary.stopEnabled = control(main.window, "btnStop").isEnabled();
+        const auto& bar = control<QProgressBar>(main.window, "ProgressBar1");
+        atSummary.progressShown = !bar.isHidden();
+        atSummary.progress = bar.value();
+        atSummary.progressEnd = bar.maximum();
+        atSummary.count = control<QLabel>(main.window, "lblRecCount").text();
         QTest::mouseClick(&button, Qt::LeftButton);
         main.window.CommandButtonClick(*FindCommand("check")); // even a handler called directly
     };
     main.check(data);
 
-    EXPECT_TRUE(buttonsWereDisabled);
-    EXPECT_TRUE(progressWasShown);
+    EXPECT_TRUE(atSummary.commandsDisabled);
+    EXPECT_TRUE(atSummary.stopEnabled);
+    EXPECT_TRUE(atSummary.progressShown);
+    EXPECT_EQ(atSummary.progress, atSummary.progressEnd);
+    EXPECT_EQ(atSummary.count, QStringLiteral("21"));
     ASSERT_EQ(answers.messages.size(), 2) << answers.messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(answers.messages[0], QStringLiteral("Начать обработку?"));
     EXPECT_EQ(answers.reportsShown, 1);
     EXPECT_TRUE(control(main.window, "btnCheckStrNum").isEnabled());
-    EXPECT_EQ(control<QLabel>(main.window, "lblRecCount").text(), QStringLiteral("3000"));
+    EXPECT_FALSE(control(main.window, "btnStop").isEnabled());
+    EXPECT_TRUE(control(main.window, "ProgressBar1").isHidden());
+    EXPECT_EQ(control<QLabel>(main.window, "lblRecCount").text(), QStringLiteral("21"));
 }
 
-TEST(MainWindow, ClosedDuringARunItClosesWhenTheRunHasEnded)
+// «Стоп» ends the run at its next step (the run looks every tenth record) as Ctrl-C ends the
+// command line: the summary and the report's last line say where, no failure is shown, and
+// the next run, not stopped, goes to its end.
+TEST(MainWindow, StopEndsTheRunAndTheNextRunGoesToItsEnd)
 {
     ProgramDirFixture program;
     DialogAnswerer answers;
     MainWindow main(program);
     main.window.show();
-    bool stayedOpen = false;
-    answers.afterFirstQuestion = [&] {
-        main.window.close();
-        stayedOpen = main.window.isVisible() && main.window.State().Running;
+    const std::string data = program.dataFile(recordLines(100));
+    const QString stopped = QStringLiteral("Обработка прервана пользователем на строке 10");
+
+    QStringList report;
+    answers.whileReportShown
+        = [&] { report = ViewText(ReportViewOf(main.window.frmReport())).split(QLatin1Char('\n')); };
+    answers.onMessage = [&](const QString& text) {
+        if (text == QStringLiteral("Начать обработку?"))
+            control<QPushButton>(main.window, "btnStop").click();
     };
-    main.check(program.dataFile({ RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15") }));
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(answers.reportsShown, 1);
-    EXPECT_FALSE(main.window.isVisible());
-    EXPECT_TRUE(std::filesystem::exists(program.dir.path() / "venqor.ini"));
+    main.check(data);
+    ASSERT_EQ(answers.messages.size(), 2) << answers.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(answers.messages[1].endsWith(stopped)) << answers.messages[1].toStdString();
+    EXPECT_EQ(report.value(report.size() - 1), stopped) << report.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(control(main.window, "btnCheckStrNum").isEnabled());
+    EXPECT_FALSE(control(main.window, "btnStop").isEnabled());
+    EXPECT_FALSE(main.window.State().Running);
+
+    answers.messages.clear();
+    answers.onMessage = nullptr;
+    main.check(data);
+    ASSERT_EQ(answers.messages.size(), 2) << answers.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(answers.messages[1].startsWith(QStringLiteral("Прочитано 100 строк")))
+        << answers.messages[1].toStdString();
+    EXPECT_FALSE(report.join(QLatin1Char('\n')).contains(QStringLiteral("прервана")));
+}
+
+// The conversion, which shows no summary, says that it was stopped; the table it was writing
+// is left as it was.
+TEST(MainWindow, AStoppedConversionSaysSoAndLeavesTheTable)
+{
+    ProgramDirFixture program;
+    DialogAnswerer answers;
+    MainWindow main(program);
+    const std::string table = program.dir.write("out.csv", "earlier table");
+    control<QLineEdit>(main.window, "FilenameEdit1")
+        .setText(QString::fromStdString(program.dataFile(recordLines(200))));
+    control<QLineEdit>(main.window, "edtTblName").setText(QString::fromStdString(table));
+    control<QComboBox>(main.window, "cbxCopyCond").setCurrentText(QStringLiteral("Все"));
+    answers.onMessage = [&](const QString& text) {
+        if (text == QStringLiteral("Преобразовать файл в таблицу?"))
+            control<QPushButton>(main.window, "btnStop").click();
+    };
+    QTest::mouseClick(&control<QPushButton>(main.window, "btnText2Table"), Qt::LeftButton);
+    WaitForRunEnd(main.window);
+    EXPECT_EQ(answers.messages,
+        (QStringList { QStringLiteral("Преобразовать файл в таблицу?"),
+            QStringLiteral("Обработка прервана пользователем") }));
+    EXPECT_EQ(readFile(table), "earlier table");
+    EXPECT_TRUE(control(main.window, "btnText2Table").isEnabled());
+}
+
+// Closing the window during a run asks first: Yes stops the run and the window closes when
+// it has ended (its settings written); No lets the run go on to its end, the window open.
+TEST(MainWindow, ClosedDuringARunItAsksWhetherToStop)
+{
+    struct Case {
+        const char* answer;
+        bool yes;
+        const char* summaryEnds;
+    } cases[]
+        = { { "Да", true, "прервана пользователем на строке 10" }, { "Нет", false, "найдено ошибок: 0" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ProgramDirFixture program;
+        DialogAnswerer answers;
+        MainWindow main(program);
+        main.window.show();
+        bool stayedOpen = false;
+        answers.onMessage = [&](const QString& text) {
+            if (text != QStringLiteral("Начать обработку?"))
+                return;
+            answers.yes = c.yes; // for the question the close asks
+            main.window.close();
+            answers.yes = true;
+            stayedOpen = main.window.isVisible() && main.window.CommandRunning();
+        };
+        control<QLineEdit>(main.window, "FilenameEdit1")
+            .setText(QString::fromStdString(program.dataFile(recordLines(100))));
+        QTest::mouseClick(&control<QPushButton>(main.window, "btnCheckStrNum"), Qt::LeftButton);
+        WaitForRunEnd(main.window);
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(answers.messages.size(), 3) << answers.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(answers.messages[1], QStringLiteral("Прервать обработку?"));
+        EXPECT_TRUE(answers.messages[2].endsWith(QString::fromUtf8(c.summaryEnds)))
+            << answers.messages[2].toStdString();
+        EXPECT_EQ(answers.reportsShown, 1);
+        QTest::qWait(0); // the close queued when the run ended
+        EXPECT_EQ(main.window.isVisible(), !c.yes);
+        EXPECT_EQ(std::filesystem::exists(program.dir.path() / "venqor.ini"), c.yes);
+    }
 }
 
 TEST(MainWindow, AFailureLeavingACommandIsShownAndTheWindowStaysUsable)
@@ -320,6 +431,12 @@ TEST(MainWindow, ControlsOfTheDesign)
     EXPECT_EQ(control(window, "btnText2Table").toolTip(),
         QStringLiteral("Преобразовать отобранные строки  текстового файла в таблицу"));
     EXPECT_TRUE(control(window, "ProgressBar1").isHidden());
+    // «Стоп» (Esc) waits for a run.
+    const auto& stop = control<QPushButton>(window, "btnStop");
+    EXPECT_EQ(stop.text(), QStringLiteral("Стоп"));
+    EXPECT_EQ(stop.toolTip(), QStringLiteral("Остановить обработку"));
+    EXPECT_EQ(stop.shortcut(), QKeySequence(Qt::Key_Escape));
+    EXPECT_FALSE(stop.isEnabled());
 
     // Only the commands that exist can be started.
     for (const char* button : { "btnCheckStrNum", "btnSetStrNum", "bbtnCorrAdres", "btnText2Table" }) {
@@ -333,7 +450,7 @@ TEST(MainWindow, ControlsOfTheDesign)
     const char* order[] = { "dedtNUMS", "FilenameEdit1", "btnCheckStrNum", "btnSetStrNum", "btnReport",
         "btnText2Table", "chkFoundOnly", "cbxFrmtList", "cbxSchList", "edtTblName", "btnTblName",
         "cbxCopyCond", "cbxCopyValue", "edtCopyValue", "chkNoStatErrors", "chkNoBirthErrors", "bbtnCorrAdres",
-        "chkByQuery", "chkAnkList", "btnImportNums", "btnHelp" };
+        "chkByQuery", "chkAnkList", "btnImportNums", "btnHelp", "btnStop" };
     QStringList names, chain;
     for (const char* name : order)
         names << QString::fromLatin1(name);

@@ -540,14 +540,18 @@ TEST(NameCheck, AMissingDataFileOrSchemaEndsTheCommandWithAnErrorNamingIt)
     EXPECT_THROW(CheckNames(run.state, run.host), IoError);
 }
 
-TEST(NameCheck, ProgressMovesEveryTenthRecordByBytesRead)
+// The bar moves every tenth record by the bytes read, and reaches its end when the whole
+// file has been read, with the counter at the last record, before the summary shows.
+TEST(NameCheck, ProgressMovesEveryTenthRecordByBytesReadAndEndsAtTheFileSize)
 {
     NameCheckRun run;
     std::vector<std::string> lines(25, RecordLine("", "Фамилия", "Имя", "Отчество", "1950-01-01"));
     run.run(lines);
     const std::uint64_t lineBytes = lines[0].size() + 2;
-    EXPECT_EQ(run.host.progress, (std::vector<std::uint64_t> { 10 * lineBytes, 20 * lineBytes }));
+    EXPECT_EQ(
+        run.host.progress, (std::vector<std::uint64_t> { 10 * lineBytes, 20 * lineBytes, 25 * lineBytes }));
     EXPECT_EQ(run.host.progressMaximum, 25 * lineBytes);
+    EXPECT_EQ(run.host.recordCountAtMessage, "25");
 }
 
 } // namespace

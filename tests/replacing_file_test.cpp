@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -177,8 +179,8 @@ TEST(ReplacingFile, ReplacesOnlyWhenCommittedKeepingTheModeAndTheLink)
     EXPECT_TRUE(fs::equivalent(synced[0], files)) << synced[0];
 }
 
-// Each new file gets 0666 less the umask, which the writer reads by setting it: it must put
-// it back, or the next new file (of this process) gets another mode.
+// Each new file gets 0666 less the umask; reading the umask must leave it as it was, or the
+// next new file (of this process) gets another mode.
 TEST(ReplacingFile, NewFilesGetTheModeTheUmaskLeavesAndTheUmaskStays)
 {
     const ProcessUmask mask(027);
@@ -190,6 +192,40 @@ TEST(ReplacingFile, NewFilesGetTheModeTheUmaskLeavesAndTheUmaskStays)
         EXPECT_EQ(modeOf(dir.path() / name), 0640);
         EXPECT_EQ(ProcessUmask::current(), 027);
     }
+}
+
+// The process's umask as the kernel tells it, without setting it.
+mode_t umaskSeen()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    return 07777;
+}
+
+// The writer beside another thread (a save beside a run): reading the umask must never
+// change it, not even for a moment, or a file the other thread creates then comes out 0666.
+TEST(ReplacingFile, NewFilesKeepTheUmaskAsItIsForEveryOtherThread)
+{
+    const ProcessUmask mask(027);
+    TempDir dir;
+    std::atomic<bool> writing { true };
+    int otherSaw = 0; // times the other thread saw another umask
+    std::thread other([&] {
+        while (writing.load())
+            otherSaw += umaskSeen() != 027;
+    });
+    for (int i = 0; i < 1000; ++i) {
+        ReplacingFile file(dir.path() / std::to_string(i));
+        file.commit();
+    }
+    writing = false;
+    other.join();
+    EXPECT_EQ(otherSaw, 0);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(modeOf(entry.path()), 0640) << entry.path().filename();
+    EXPECT_EQ(ProcessUmask::current(), 027);
 }
 
 TEST(ReplacingFile, AFailureLeavesTheEarlierFileAndNoTemporaryFile)

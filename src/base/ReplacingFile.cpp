@@ -11,6 +11,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,23 @@ int listDirectory(const char* path, void (*visit)(const char* name, void* contex
     return 0;
 }
 
+// The process's umask. The kernel tells it in /proc/self/status; only umask() itself can
+// read it elsewhere, by setting it and putting it back, which leaves it 0 for a moment: a
+// file another thread creates meanwhile would get the wrong mode, so those two calls are
+// taken one thread at a time.
+mode_t readUmask()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    static std::mutex settingIt;
+    const std::lock_guard lock(settingIt);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 FileCalls systemCalls {
     .linkStatus = ::lstat,
     .readLink = ::readlink,
@@ -48,7 +67,7 @@ FileCalls systemCalls {
     .read = ::read,
     .write = ::write,
     .wait = ::poll,
-    .setMask = ::umask,
+    .readMask = readUmask,
     .setMode = ::fchmod,
     .sync = ::fsync,
     .close = ::close,
@@ -153,14 +172,10 @@ fs::path followLinks(const fs::path& name)
     return file; // still a link after 40: a loop, which the status of the file then reports
 }
 
-// The mode a new file gets: 0666 less the umask, which can only be read by setting it, so
-// it is put back at once.
+// The mode a new file gets: 0666 less the umask.
 mode_t newFileMode()
 {
-    FileCalls& calls = CurrentFileCalls();
-    const mode_t mask = calls.setMask(0);
-    calls.setMask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~CurrentFileCalls().readMask();
 }
 
 // Makes a rename or a new name in `directory` durable. File systems that cannot sync a

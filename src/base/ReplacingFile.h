@@ -21,7 +21,7 @@ struct FileCalls {
     ssize_t (*read)(int fd, void* buffer, std::size_t size);
     ssize_t (*write)(int fd, const void* data, std::size_t size);
     int (*wait)(pollfd* fds, nfds_t count, int timeoutMs); // poll
-    mode_t (*setMask)(mode_t mask);                        // umask: never fails
+    mode_t (*readMask)();                                  // the umask, left as it is
     int (*setMode)(int fd, mode_t mode);                   // fchmod
     int (*sync)(int fd);                                   // fsync
     int (*close)(int fd);

@@ -223,7 +223,8 @@ std::vector<std::vector<PrintedPiece>> printedRows(const ReportLine& line,
 
 } // namespace
 
-bool PrintReport(const ReportDocument& report, const QFont& viewFont, int screenDpi, QPrinter& printer)
+bool PrintReport(const ReportDocument& report, const QFont& viewFont, int screenDpi, QPrinter& printer,
+    const std::function<void(std::uint64_t lines)>& linePrinted)
 {
     QFont font = viewFont;
     if (font.pixelSize() > 0)
@@ -248,7 +249,14 @@ bool PrintReport(const ReportDocument& report, const QFont& viewFont, int screen
     };
     qreal baseline = body.top() + metrics.ascent();
     ReportDocument::LineReader lines = report.ReadLines();
+    std::uint64_t printed = 0;
     for (ReportLine line; lines.next(line);) {
+        try {
+            linePrinted(printed++);
+        } catch (...) {
+            printer.abort(); // nothing of a job stopped half-way goes to the printer
+            throw;
+        }
         for (const std::vector<PrintedPiece>& row :
             printedRows(line, report.fonts(), font, body.width(), &printer)) {
             if (baseline + metrics.descent() > body.bottom()) {

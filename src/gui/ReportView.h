@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QStyledItemDelegate>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -64,7 +66,10 @@ std::optional<std::size_t> FindLine(const ReportDocument& report, const QString&
 
 // Prints the report page by page in the view's font, with its colours and bold runs, reading
 // its lines in order. A font sized in screen pixels (at `screenDpi`) is printed at the same
-// size in points as on the screen, not in printer dots. False when the printer fails.
-bool PrintReport(const ReportDocument& report, const QFont& viewFont, int screenDpi, QPrinter& printer);
+// size in points as on the screen, not in printer dots. `linePrinted` is told before each line
+// how many were printed; a failure it raises aborts the print job and propagates. False when
+// the printer fails.
+bool PrintReport(const ReportDocument& report, const QFont& viewFont, int screenDpi, QPrinter& printer,
+    const std::function<void(std::uint64_t lines)>& linePrinted);
 
 } // namespace venqor::gui

@@ -30,24 +30,27 @@ ScreenshotTour::ScreenshotTour(TfrmMain& window, QDir directory)
 void ScreenshotTour::start()
 {
     save(window_, QStringLiteral("main.png"));
-    poll_.start();
     window_.findChild<QPushButton*>(QStringLiteral("btnCheckStrNum"))->click();
-    poll_.stop();
-    save(window_, QStringLiteral("main-after-check.png"));
-    window_.close();
+    poll_.start();
 }
 
 void ScreenshotTour::answerModal()
 {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        save(*box, QStringLiteral("message-%1.png").arg(++messages_));
+        if (++messages_ == 1) // the run's first question: «Стоп» is enabled
+            save(window_, QStringLiteral("main-running.png"));
+        save(*box, QStringLiteral("message-%1.png").arg(messages_));
         QAbstractButton* yes = box->button(QMessageBox::Yes);
         (yes ? yes : box->button(QMessageBox::Ok))->click();
     } else if (modal == &window_.frmReport() && ++reportPolls_ > 5) { // painted by now
         save(*modal, QStringLiteral("report.png"));
         reportPolls_ = 0;
         window_.frmReport().close();
+    } else if (!modal && !window_.CommandRunning()) {
+        poll_.stop();
+        save(window_, QStringLiteral("main-after-check.png"));
+        window_.close();
     }
 }
 

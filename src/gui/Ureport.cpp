@@ -4,6 +4,7 @@
 #include "base/ReplacingFile.h"
 #include "gui/Dialogs.h"
 #include "gui/GuiText.h"
+#include "gui/ProgressJob.h"
 #include "gui/ReportView.h"
 #include "report/FindingsFile.h"
 #include "report/PrintToDevice.h"
@@ -25,7 +26,9 @@
 #include <QToolButton>
 
 #include <climits>
+#include <cstdint>
 #include <filesystem>
+#include <utility>
 
 namespace venqor::gui {
 
@@ -193,16 +196,23 @@ void TfrmReport::btnPrintClick()
             chkAllPages->isChecked(), ToCp1251(edtFirstPage->text()), ToCp1251(edtLastPage->text()));
         if (!mayWrite(printerPort_))
             return;
-        ReportDocument::LineReader lines = report_.ReadLines();
-        ReportLine line;
-        PrintToDevice(
-            [&](std::string& text) {
-                if (!lines.next(line))
-                    return false;
-                text = line.text();
-                return true;
-            },
-            printerPort_, options);
+        stoppable([&] {
+            RunWithProgress(this, QStringLiteral("Вывод отчета на принтер..."), report_.LineCount(),
+                [&](JobProgress& progress) {
+                    ReportDocument::LineReader lines = report_.ReadLines();
+                    ReportLine line;
+                    std::uint64_t printed = 0;
+                    PrintToDevice(
+                        [&](std::string& text) {
+                            progress.Step(printed++);
+                            if (!lines.next(line))
+                                return false;
+                            text = line.text();
+                            return true;
+                        },
+                        printerPort_, options);
+                });
+        });
     });
 }
 
@@ -219,9 +229,14 @@ void TfrmReport::btnPrintRTFClick()
     }
     QPrinter printer(defaultPrinter, QPrinter::HighResolution);
     printer.setDocName(QString());
-    if (!PrintReport(report_, Memo1->font(), Memo1->logicalDpiY(), printer))
-        Inform(this,
-            QStringLiteral("Не удалось распечатать отчет на принтере %1").arg(defaultPrinter.printerName()));
+    Guarded(this, [&] {
+        stoppable([&] {
+            if (!printInBackground(printer, QStringLiteral("Печать отчета...")))
+                Inform(this,
+                    QStringLiteral("Не удалось распечатать отчет на принтере %1")
+                        .arg(defaultPrinter.printerName()));
+        });
+    });
 }
 
 void TfrmReport::btnFileClick()
@@ -250,7 +265,7 @@ void TfrmReport::btnPdfClick()
     const QString chosen = QFileDialog::getSaveFileName(
         this, QStringLiteral("Сохранить отчет в PDF"), proposed, QStringLiteral("PDF (*.pdf)"));
     if (!chosen.isEmpty() && mayWrite(ToPath(chosen)))
-        Guarded(this, [this, &chosen] { SaveReportPdf(chosen); });
+        Guarded(this, [this, &chosen] { stoppable([this, &chosen] { SaveReportPdf(chosen); }); });
 }
 
 bool TfrmReport::mayWrite(const std::filesystem::path& file)
@@ -268,9 +283,30 @@ void TfrmReport::SaveReportPdf(const QString& fileName)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(FromPath(file.path()));
     printer.setDocName(QString());
-    if (!PrintReport(report_, Memo1->font(), Memo1->logicalDpiY(), printer))
+    if (!printInBackground(printer, QStringLiteral("Сохранение отчета в PDF...")))
         throw IoError("cannot write \"" + file.target().string() + "\"");
     file.commit();
+}
+
+bool TfrmReport::printInBackground(QPrinter& printer, const QString& label)
+{
+    bool printed = false;
+    const QFont font = Memo1->font();
+    const int dpi = Memo1->logicalDpiY();
+    RunWithProgress(this, label, report_.LineCount(), [&](JobProgress& progress) {
+        printed
+            = PrintReport(report_, font, dpi, printer, [&](std::uint64_t lines) { progress.Step(lines); });
+    });
+    return printed;
+}
+
+template <typename Job> void TfrmReport::stoppable(Job&& job)
+{
+    try {
+        std::forward<Job>(job)();
+    } catch (const Interrupted&) {
+        // Cancelled in the progress dialog: a file is left as it was, and that is all.
+    }
 }
 
 void TfrmReport::btnCloseClick()

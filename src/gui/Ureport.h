@@ -14,6 +14,7 @@
 class QCheckBox;
 class QLineEdit;
 class QListView;
+class QPrinter;
 class QSpinBox;
 class QToolButton;
 
@@ -54,7 +55,8 @@ public:
     void FindText();
 
     // Prints the report with its formatting into a PDF file, which replaces an existing file
-    // of that name only when complete. Throws IoError.
+    // of that name only when complete, on a thread of its own with a progress dialog. Throws
+    // IoError, or Interrupted when cancelled in the dialog (an earlier file left as it was).
     void SaveReportPdf(const QString& fileName);
 
 protected:
@@ -65,6 +67,11 @@ private:
     void buildControls();
     // False, after the check's message, when the file may not be written.
     bool mayWrite(const std::filesystem::path& file);
+    // Prints the report on the printer on a thread of its own, with a progress dialog that
+    // can cancel it (Interrupted). False when the printer fails.
+    bool printInBackground(QPrinter& printer, const QString& label);
+    // Runs a job that the progress dialog may cancel; a cancelled job ends quietly.
+    template <typename Job> void stoppable(Job&& job);
 
     ReportDocument report_;
     std::string printerPort_;

@@ -3,6 +3,7 @@
 #include "app/Formats.h"
 #include "app/Settings.h"
 #include "app/Version.h"
+#include "base/Errors.h"
 #include "commands/CommandList.h"
 #include "commands/TextConversion.h"
 #include "gui/Dialogs.h"
@@ -30,6 +31,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QThread>
 #include <QToolButton>
 
 #include <clocale>
@@ -115,7 +117,15 @@ TfrmMain::TfrmMain(const ProgramPlaces& places, QWidget* parent)
     FilenameEdit1Change();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    // A run still under way (the program quits) stops, even one waiting for the window.
+    if (run_) {
+        host_->Abandon();
+        run_->wait();
+        delete run_;
+    }
+}
 
 void TfrmMain::buildControls()
 {
@@ -145,6 +155,11 @@ void TfrmMain::buildControls()
         QStringLiteral("Построить таблицу NUMS из файла реестра CSV или dBASE"), QStyle::SP_DialogOpenButton);
     btnHelp = commandButton(this, "btnHelp", QStringLiteral("Справка"),
         QStringLiteral("Руководство пользователя (F1)"), QStyle::SP_MessageBoxQuestion);
+
+    btnStop = commandButton(this, "btnStop", QStringLiteral("Стоп"), QStringLiteral("Остановить обработку"),
+        QStyle::SP_BrowserStop);
+    btnStop->setShortcut(Qt::Key_Escape);
+    btnStop->setEnabled(false);
 
     chkNoStatErrors = checkBox(this, "chkNoStatErrors", QStringLiteral("Без ошибок статуса"));
     chkNoBirthErrors = checkBox(this, "chkNoBirthErrors", QStringLiteral("Без ошибок д/рождения"));
@@ -192,7 +207,7 @@ void TfrmMain::buildControls()
     QWidget* order[] = { dedtNUMS, FilenameEdit1, btnCheckStrNum, btnSetStrNum, btnReport, btnText2Table,
         chkFoundOnly, cbxFrmtList, cbxSchList, edtTblName, btnTblName, cbxCopyCond, cbxCopyValue,
         edtCopyValue, chkNoStatErrors, chkNoBirthErrors, bbtnCorrAdres, chkByQuery, chkAnkList, btnImportNums,
-        btnHelp };
+        btnHelp, btnStop };
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
@@ -261,6 +276,7 @@ void TfrmMain::layOutControls()
     status->addWidget(lblCount);
     status->addWidget(ProgressBar1, 1);
     status->addStretch(0);
+    status->addWidget(btnStop);
 
     auto* window = new QVBoxLayout(this);
     window->setContentsMargins(8, 6, 8, 4);
@@ -281,6 +297,7 @@ void TfrmMain::connectEvents()
     connect(btnHelp, &QPushButton::clicked, this, &TfrmMain::btnHelpClick);
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
         &TfrmMain::btnHelpClick);
+    connect(btnStop, &QPushButton::clicked, this, &TfrmMain::btnStopClick);
     for (QPushButton* button : { btnCheckStrNum, btnSetStrNum, bbtnCorrAdres, btnText2Table }) {
         const CommandInfo* command = nullptr;
         for (const CommandInfo& c : CommandList())
@@ -312,10 +329,14 @@ void TfrmMain::FormClose()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // A run owns the window's state until it ends; the window closes after it.
-    if (state_.Running) {
-        closeAfterRun_ = true;
+    // A run owns the window's state until it ends: the user may stop it, and the window
+    // closes when it has ended, or let it go on.
+    if (run_) {
         event->ignore();
+        if (!closeAfterRun_ && AskYesNo(this, QStringLiteral("Прервать обработку?"))) {
+            closeAfterRun_ = true;
+            btnStopClick();
+        }
         return;
     }
     FormClose();
@@ -324,7 +345,7 @@ void TfrmMain::closeEvent(QCloseEvent* event)
 
 void TfrmMain::FilenameEdit1Change()
 {
-    if (state_.Running)
+    if (run_)
         return;
     takeControls();
     Guarded(this, [this] { DetectFormat(state_); });
@@ -333,7 +354,7 @@ void TfrmMain::FilenameEdit1Change()
 
 void TfrmMain::cbxFrmtListChange()
 {
-    if (state_.Running)
+    if (run_)
         return;
     takeControls();
     Guarded(this, [this] { ApplyFormat(state_); });
@@ -347,6 +368,8 @@ void TfrmMain::btnReportClick()
 
 void TfrmMain::btnTblNameClick()
 {
+    if (run_)
+        return;
     takeControls();
     const QString chosen = ChooseSaveName(*this, QStringLiteral("Таблица для преобразования"),
         QStringLiteral("Таблицы dBASE (*.dbf *.DBF);;Все файлы (*)"), QStringLiteral("dbf"),
@@ -357,7 +380,7 @@ void TfrmMain::btnTblNameClick()
 
 void TfrmMain::btnImportNumsClick()
 {
-    if (state_.Running)
+    if (run_)
         return;
     takeControls();
     RegisterImportDialog dialog(FromPath(state_.registerLocation), state_.LastDir, this);
@@ -377,11 +400,42 @@ void TfrmMain::btnHelpClick()
 
 void TfrmMain::CommandButtonClick(const CommandInfo& command)
 {
-    if (state_.Running)
+    if (run_)
         return;
     takeControls();
     setCommandButtonsEnabled(false);
-    Guarded(this, [this, &command] { command.run(state_, *host_); });
+    host_->RunStarting();
+    runFailure_ = nullptr;
+    runStopped_ = false;
+    run_ = QThread::create([this, &command] {
+        try {
+            command.run(state_, *host_);
+        } catch (const Interrupted&) {
+            runStopped_ = true;
+        } catch (...) {
+            runFailure_ = std::current_exception();
+        }
+    });
+    connect(run_, &QThread::finished, this, &TfrmMain::runEnded);
+    run_->start();
+}
+
+void TfrmMain::btnStopClick()
+{
+    if (run_)
+        host_->RequestStop();
+}
+
+void TfrmMain::runEnded()
+{
+    run_->wait();
+    delete std::exchange(run_, nullptr);
+    host_->RunEnded();
+    if (const std::exception_ptr failure = std::exchange(runFailure_, nullptr))
+        Guarded(this, [&failure] { std::rethrow_exception(failure); });
+    // A command without a summary (the conversion) is not left to end in silence.
+    if (runStopped_ && !host_->ToldOfStop())
+        Inform(this, QStringLiteral("Обработка прервана пользователем"));
     setCommandButtonsEnabled(true);
     if (std::exchange(closeAfterRun_, false))
         close();
@@ -391,8 +445,10 @@ void TfrmMain::setCommandButtonsEnabled(bool enabled)
 {
     btnReport->setEnabled(enabled);
     btnImportNums->setEnabled(enabled);
+    btnTblName->setEnabled(enabled); // its dialog starts from the state that a run owns
     for (const auto& [button, command] : commandButtons_)
         button->setEnabled(enabled && command);
+    btnStop->setEnabled(!enabled);
 }
 
 void TfrmMain::takeControls()

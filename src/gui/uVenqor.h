@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -16,6 +17,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QToolButton;
+class QThread;
 
 namespace venqor {
 struct CommandInfo;
@@ -52,9 +54,15 @@ public:
     void btnImportNumsClick();
     // The user's guide in the window «Справка» (also F1).
     void btnHelpClick();
-    // The click of a command's button: the controls into the state, then the command, with
-    // the command buttons disabled for its duration and any failure shown in a message box.
+    // The click of a command's button: the controls into the state, then the command on a
+    // thread of its own, with the command buttons disabled and «Стоп» enabled for its
+    // duration; a failure that ends it is shown in a message box. One command at a time.
     void CommandButtonClick(const CommandInfo& command);
+    // «Стоп»: the command under way stops at its next step, leaving earlier outputs as they
+    // were.
+    void btnStopClick();
+    // Whether a command is under way.
+    bool CommandRunning() const { return run_ != nullptr; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +81,8 @@ private:
     void showControls();
     void showFormat();
     void setCommandButtonsEnabled(bool enabled);
+    // On the window's thread when the command's thread has ended.
+    void runEnded();
 
     TMainState state_;
     std::unique_ptr<TfrmReport> frmReport_;
@@ -80,7 +90,12 @@ private:
     std::unique_ptr<HelpWindow> frmHelp_; // made when first asked for
     // The command buttons with the command each starts (none while it has not landed).
     std::vector<std::pair<QPushButton*, const CommandInfo*>> commandButtons_;
-    // The window was closed during a run: it closes when the run has ended.
+    // The thread of the command under way, and how it ended.
+    QThread* run_ = nullptr;
+    std::exception_ptr runFailure_;
+    bool runStopped_ = false; // the command ended by «Стоп»
+    // The window was closed during a run and the user chose to stop it: it closes when the
+    // run has ended.
     bool closeAfterRun_ = false;
 
     QLabel* lblVersion;
@@ -103,6 +118,7 @@ private:
     QPushButton* btnImportNums;
     QPushButton* btnHelp;
     QToolButton* btnTblName;
+    QPushButton* btnStop;
     QCheckBox* chkFoundOnly;
     QCheckBox* chkNoStatErrors;
     QCheckBox* chkNoBirthErrors;

@@ -155,6 +155,7 @@ void ProcessingRun::OpenDataFile()
     }
     host_.ProgressStart(size);
     progressShown_ = true;
+    dataSize_ = size;
 }
 
 void ProcessingRun::CloseDataFile()
@@ -277,6 +278,12 @@ void ProcessingRun::ReadLines(
             if (!more)
                 break;
         }
+        // The whole file read: the counter and the bar show where the run ended.
+        host_.ShowRecordCount(Cp1251View(std::to_string(counters_.RecordCount)));
+        host_.Progress(dataSize_);
+    } catch (const Interrupted&) {
+        loopFailure_ = std::current_exception();
+        stoppedAtLine_ = counters_.LinesRead;
     } catch (...) {
         loopFailure_ = std::current_exception();
     }
@@ -417,17 +424,24 @@ RunResult ProcessingRun::Finish(std::string message)
         result_.notices.push_back(std::string("Строк, обработка которых не удалась: "_w)
             + std::to_string(failedLines_) + std::string("; первая - строка "_w)
             + std::to_string(firstFailedLine_) + ": " + firstLineFailure_);
+    // A stopped run says where, as the last line of its report and in the message.
+    if (Stopped()) {
+        const std::string stopped
+            = std::string("Обработка прервана пользователем на строке "_w) + std::to_string(stoppedAtLine_);
+        report_.AppendLine(stopped);
+        message += "\r\n" + stopped;
+    } else if (loopFailure_) {
+        noteLoopFailure();
+    }
     for (const std::string& shortfall : result_.shortfalls)
         message += "\r\n" + shortfall;
     for (const std::string& notice : result_.notices)
         message += "\r\n" + notice;
-    host_.Message(Cp1251View(message));
     state_.RecordCount = counters_.RecordCount;
     state_.ErrorCount = counters_.ErrorCount;
     state_.recordCountLabel = std::to_string(counters_.RecordCount);
     host_.ShowRecordCount(Cp1251View(state_.recordCountLabel));
-    if (loopFailure_ && !Stopped())
-        noteLoopFailure();
+    host_.Message(Cp1251View(message));
     host_.ShowReport(loopFailure_ ? RunEnd::Cut : RunEnd::Complete);
     host_.ProgressEnd();
     progressShown_ = false;

@@ -122,7 +122,7 @@ public:
         const RecordKey& keyOf = {});
 
     // Whether the user stopped the line loop (see Interrupted): the command then keeps
-    // nothing of the run but its report.
+    // nothing of the run but its report, which Finish() ends with the line the run stopped at.
     bool Stopped() const;
 
     // "Прочитано N строк, найдено заголовков: H, записей: R, льгот: B".
@@ -134,10 +134,11 @@ public:
     void NoteCtrlZ();
     // The summary's notice of the Ctrl-Z bytes passed over, when there were any.
     std::optional<std::string> CtrlZNotice() const;
-    // The closing steps the front end sees: the summary message (with any shortfalls and
-    // notices), the record counter label, the report viewer, the progress bar hidden. A
-    // loop that a failure ended gets a last report line that says at which line and why,
-    // and its report replaces no earlier report file; then the failure is raised again.
+    // The closing steps the front end sees: the record counter label, the summary message
+    // (with any shortfalls and notices), the report viewer, the progress bar hidden. A
+    // stopped run's report ends with the line it was stopped at; one that a failure ended
+    // with the line that failed and why, and its report replaces no earlier report file.
+    // Then the failure that ended the loop, if one did.
     RunResult Finish(std::string message);
 
 private:
@@ -161,6 +162,8 @@ private:
     Register register_;
     std::unique_ptr<OutTextFile> output_;
     bool progressShown_ = false;
+    std::uint64_t dataSize_ = 0; // the progress bar's end
+    std::int64_t stoppedAtLine_ = 0;
     bool lfEndsLine_ = false;
     bool registerLossNoted_ = false;
     std::int64_t failedLines_ = 0;

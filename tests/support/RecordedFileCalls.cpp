@@ -106,11 +106,11 @@ FileCalls recordingCalls()
                 return recorded([&] { return recording.made.wait(fds, count, timeoutMs); },
                     [&](int) { return count > 0 ? "wait " + fileOf(fds[0].fd) : std::string("wait"); });
             },
-        .setMask =
-            [](mode_t mask) {
-                const mode_t previous = recording.made.setMask(mask);
-                recording.log.push_back("setMask " + octal(mask));
-                return previous;
+        .readMask =
+            [] {
+                const mode_t mask = recording.made.readMask();
+                recording.log.push_back("readMask " + octal(mask));
+                return mask;
             },
         .setMode =
             [](int fd, mode_t mode) {

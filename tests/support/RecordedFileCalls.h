@@ -28,7 +28,7 @@ private:
 // when it was made: each as its member of FileCalls and the file it concerns, the path it was
 // given or the one its descriptor was opened on ("create /d/.out.txt.venqor-AbC123",
 // "sync /d/.out.txt.venqor-AbC123", "rename /d/.out.txt.venqor-AbC123 -> /d/out.txt",
-// "open directory /d", "setMask 22"). One may live at a time.
+// "open directory /d", "readMask 22"). One may live at a time.
 class RecordedFileCalls {
 public:
     RecordedFileCalls();
@@ -37,7 +37,7 @@ public:
     ~RecordedFileCalls();
 
     // Makes the n-th call from now on (the first is 1) fail with `error`, once, instead of
-    // being made. setMask, which cannot fail, is not counted.
+    // being made. readMask, which cannot fail, is not counted.
     void failCall(int n, int error);
 
     const std::vector<std::string>& log() const;

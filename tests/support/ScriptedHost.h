@@ -26,6 +26,7 @@ public:
     std::uint64_t progressMaximum = 0;
     bool progressVisible = false;
     std::string recordCount;
+    std::string recordCountAtMessage;              // the counter as the last message showed
     std::function<void(std::uint64_t)> onProgress; // what happens meanwhile, at each step
 
     bool Ask(Cp1251View question) override
@@ -33,7 +34,11 @@ public:
         questions.emplace_back(question.bytes());
         return answer;
     }
-    void Message(Cp1251View text) override { messages.emplace_back(text.bytes()); }
+    void Message(Cp1251View text) override
+    {
+        messages.emplace_back(text.bytes());
+        recordCountAtMessage = recordCount;
+    }
     std::optional<std::filesystem::path> ChooseSaveFile(const std::filesystem::path& proposed) override
     {
         proposedSaveFile = proposed;

@@ -78,7 +78,8 @@ TEST(CliConvert, FailuresExitWithTheirStatus)
         rlim_t fileSizeLimit = RLIM_INFINITY;
     };
     const Case cases[] = {
-        { "missing data file", { "none.txt" }, 1, "cannot open \"none.txt\"" },
+        { "missing data file", { "none.txt" }, 1,
+            "не удается открыть \"none.txt\": нет такого файла или папки" },
         { "missing directory of the table",
             { test::SourceFile("samples/sample-edv4.txt"), "--table", "none/t.dbf" }, 1, "none" },
         { "an option of another command", { test::SourceFile("samples/sample-edv4.txt"), "--register", "x" },

@@ -499,7 +499,7 @@ TEST(TextConversion, AFailedWriteOfTheTableEndsTheRunAndKeepsTheEarlierTable)
         const std::string table = conversion.home.file(kind.file);
         const std::string failed = kind.file == std::string_view("t.dbf") ? table + ", record "
             : kind.file == std::string_view("t.csv")
-            ? "cannot write \"" + table + "\": "
+            ? "не удается записать \"" + table + "\": "
             : "table \"t\" of \"" + conversion.home.path().string() + "\": cannot write the record (";
         try {
             const test::FileSizeLimit limit(256 * 1024);

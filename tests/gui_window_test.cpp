@@ -297,7 +297,7 @@ TEST(MainWindow, AFailureLeavingACommandIsShownAndTheWindowStaysUsable)
     control<QComboBox>(main.window, "cbxSchList").setCurrentText(QStringLiteral("TEST"));
     main.check(program.dir.file("reg"));
     ASSERT_GE(answers.messages.size(), 1);
-    EXPECT_TRUE(answers.messages.last().contains(QStringLiteral("directory")))
+    EXPECT_TRUE(answers.messages.last().contains(QStringLiteral("\": это папка")))
         << answers.messages.last().toStdString();
 }
 

@@ -305,7 +305,7 @@ TEST(RegisterImport, RefusesWhatItCannotTakeWholly)
             ", line 2", ": column FAM holds a character that is not UTF-8 or has no place in Windows-1251" },
         { "character outside Windows-1251", "r.csv", header + "112233445,Ĳ,Б,В,\n", ", line 2",
             ": column FAM holds a character" },
-        { "missing source", "none.csv", "", "\"", ": No such file or directory" },
+        { "missing source", "none.csv", "", "\"", ": нет такого файла или папки" },
         { "dBASE file shorter than a header", "r.dbf", "\x03\x7C\x01\x01", "", ": damaged dBASE header" },
         { "dBASE file with a wrong version byte", "r.dbf", std::string(64, 'x'), "",
             ": damaged dBASE header" },

@@ -63,7 +63,7 @@ TEST(CliConvert, ALineTheTableCannotTakeIsNamedAndExitsWithThree)
         << run.err;
     EXPECT_NE(Cp1251ToUtf8(test::readFile(home.dir.file("report.txt")))
                   .find("\r\n    3 E: Строка не записана в таблицу: " + home.dir.file("EDV4.DBF")
-                      + ", field \"SUMMA\": \"1,5\" is not a number\r\n"),
+                      + ", поле \"SUMMA\": \"1,5\" не число\r\n"),
         std::string::npos);
     EXPECT_EQ(lineCount(test::dumpDbf(home.dir.file("EDV4.DBF"))), 1 + 12 + 20) << "every other record line";
 }

@@ -169,13 +169,13 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
             "Реестр NUMS недоступен" },
         { "statement that would write the register",
             [&](const Home& h) { h.dir.write("venqor.ini", deleting); },
-            { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "a query only reads" },
+            { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "запрос только читает" },
         { "statement that would attach a file",
             [&](const Home& h) {
                 h.dir.write("venqor.ini",
                     "[Init]\r\nSQL1=ATTACH DATABASE '" + h.dir.file("x") + "' || :NUM AS e\r\n");
             },
-            { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "a query only reads" },
+            { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "запрос только читает" },
         { "register without a field the check reads",
             [&](const Home& h) { h.dir.write("venqor.ini", numberOnly); },
             { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "NAM" },

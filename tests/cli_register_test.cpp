@@ -41,7 +41,7 @@ TEST(CliRegister, ImportsIntoATableOfOneSqliteFile)
     const std::string file = dir.file("office.db");
     const CliRun missing = test::runCli(dir, { "register", "import", source, "sqlite:" + file });
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("no such file"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find(": нет такого файла"), std::string::npos) << missing.err;
     EXPECT_FALSE(std::filesystem::exists(file));
 
     // An SQLite file that holds a register already: its NUMS is replaced.

@@ -254,17 +254,17 @@ TEST(RegisterPgImport, BadLocationsSayWhyExitOneAndChangeNothing)
         std::string location;
         std::string message;
     } cases[] = {
-        { "unreachable server", "postgresql:///venqor?host=" + noServer.string(), "cannot connect" },
+        { "unreachable server", "postgresql:///venqor?host=" + noServer.string(), "не удается подключиться" },
         { "wrong database name", schema.withParameter("dbname=venqor_no_such_database"),
             "database \"venqor_no_such_database\" does not exist" },
         { "role without the right to create tables", schema.uri() + "&user=venqor_no_create",
-            "NUMS: cannot create the new table: permission denied for schema " + schema.name() },
+            "NUMS: не удается создать новую таблицу: permission denied for schema " + schema.name() },
         { "password in the location", schema.uri() + "&password=s3cret",
-            "a password in the location is not accepted" },
+            "пароль в адресе базы не принимается" },
         { "percent-encoded password key", schema.uri() + "&pass%77ord=s3cret",
-            "a password in the location is not accepted" },
+            "пароль в адресе базы не принимается" },
         { "malformed location with a password", "postgresql://venqor:s3cret/PW@localhost/venqor",
-            "a password in the location is not accepted" },
+            "пароль в адресе базы не принимается" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edge);

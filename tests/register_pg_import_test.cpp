@@ -195,11 +195,11 @@ TEST(RegisterPgImport, FailedImportLeavesTheEarlierRegisterAsItWas)
         std::string message; // after the file name
     } cases[] = {
         { "bad date in the middle", good + "5,А,Б,В,31.02.1950\n" + good.substr(0, 100),
-            ", line 20002: bad date \"31.02.1950\" in BIRTH" },
+            ", строка 20002: неверная дата \"31.02.1950\" в BIRTH" },
         { "number twice, the second in the middle", good + "100007,А,Б,В,\n1,А,Б,В,\n",
-            ", line 20002: NUM \"100007\" is already in the register" },
+            ", строка 20002: NUM \"100007\" уже есть в реестре" },
         { "too few fields in the last row", good + "5,А,Б\n",
-            ", line 20002: 3 fields where the header names 5" },
+            ", строка 20002: 3 полей, а заголовок называет 5" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edge);

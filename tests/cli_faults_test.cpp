@@ -186,7 +186,7 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
             [](const Home& h) { h.dir.write("lf.txt", crlfToLf(test::readFile(h.dir.file("data.txt")))); },
             { "HOME/lf.txt", "--register", "HOME/reg" }, 0, "записей: 21" },
         { "standard output that cannot be written", {}, { "HOME/data.txt", "--register", "HOME/reg" }, 1,
-            "standard output", true },
+            "venqor-cli check: не удается записать отчет в стандартный вывод", true },
         { "unknown option", {}, { "HOME/data.txt", "--bogus" }, 2, "unknown option --bogus" },
         { "report over the data file", {},
             { "HOME/data.txt", "--register", "HOME/reg", "--report", "HOME/data.txt" }, 1,

@@ -229,8 +229,8 @@ void TfrmReport::btnFileClick()
     const QString findingsFilter = QStringLiteral("Таблица находок (*.csv)");
     QString filter;
     const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчет"),
-        ReportFileName_, QStringLiteral("Text File (*.txt);;%1;;Any File (*)").arg(findingsFilter), &filter,
-        QFileDialog::DontConfirmOverwrite);
+        ReportFileName_, QStringLiteral("Текстовый файл (*.txt);;%1;;Все файлы (*)").arg(findingsFilter),
+        &filter, QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty() || !mayWrite(ToPath(chosen)))
         return;
     if (filter == findingsFilter) {
@@ -269,7 +269,7 @@ void TfrmReport::SaveReportPdf(const QString& fileName)
     printer.setOutputFileName(FromPath(file.path()));
     printer.setDocName(QString());
     if (!PrintReport(report_, Memo1->font(), Memo1->logicalDpiY(), printer))
-        throw IoError("cannot write \"" + file.target().string() + "\"");
+        throw IoError("не удается записать \"" + file.target().string() + "\"");
     file.commit();
 }
 

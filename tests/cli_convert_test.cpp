@@ -86,7 +86,7 @@ TEST(CliConvert, ALineTheTableCannotTakeIsNamedAndExitsWithThree)
         << run.err;
     EXPECT_NE(Cp1251ToUtf8(test::readFile(home.dir.file("report.txt")))
                   .find("\r\n    3 E: Строка не записана в таблицу: " + home.dir.file("EDV4.DBF")
-                      + ", field \"SUMMA\": \"1,5\" is not a number\r\n"),
+                      + ", поле \"SUMMA\": \"1,5\" не число\r\n"),
         std::string::npos);
     EXPECT_EQ(lineCount(test::dumpDbf(home.dir.file("EDV4.DBF"))), 1 + 12 + 20) << "every other record line";
 }
@@ -101,7 +101,8 @@ TEST(CliConvert, FailuresExitWithTheirStatus)
         rlim_t fileSizeLimit = RLIM_INFINITY;
     };
     const Case cases[] = {
-        { "missing data file", { "none.txt" }, 1, "cannot open \"none.txt\"" },
+        { "missing data file", { "none.txt" }, 1,
+            "не удается открыть \"none.txt\": нет такого файла или папки" },
         { "missing directory of the table",
             { test::SourceFile("samples/sample-edv4.txt"), "--table", "none/t.dbf" }, 1, "none" },
         { "an option of another command", { test::SourceFile("samples/sample-edv4.txt"), "--register", "x" },

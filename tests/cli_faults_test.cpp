@@ -116,7 +116,7 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
             "Прочитано 54 строк и записей: 42, нет номеров у 2, найдено ошибок: 36, не найдено в БД: 2\r\n"
             "Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено: строк 1, первая - строка "
             "28" },
-        { "directory as data file", {}, { "HOME/reg", "--register", "HOME/reg" }, 1, "is a directory" },
+        { "directory as data file", {}, { "HOME/reg", "--register", "HOME/reg" }, 1, "reg\": это папка" },
         { "missing schema", {}, { "HOME/data.txt", "--schema", "NOSUCH" }, 1, "NOSUCH.SCH" },
         { "garbage schema", [](const Home& h) { h.dir.write("G.SCH", std::string("\0\xFF=,,\x01\r\n", 8)); },
             { "HOME/data.txt", "--schema", "G" }, 1, "Ошибка в схеме!" },
@@ -127,13 +127,13 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
         // program either.
         { "settings file that is a pipe",
             [](const Home& h) { ASSERT_EQ(mkfifo(h.dir.file("venqor.ini").c_str(), 0600), 0); },
-            { "HOME/data.txt", "--register", "HOME/reg" }, 1, "venqor.ini\": it is not a regular file" },
+            { "HOME/data.txt", "--register", "HOME/reg" }, 1, "venqor.ini\": это не обычный файл" },
         { "schema file that is a pipe",
             [](const Home& h) { ASSERT_EQ(mkfifo(h.dir.file("P.SCH").c_str(), 0600), 0); },
-            { "HOME/data.txt", "--schema", "P" }, 1, "P.SCH\": it is not a regular file" },
+            { "HOME/data.txt", "--schema", "P" }, 1, "P.SCH\": это не обычный файл" },
         { "schema file that is a device",
             [](const Home& h) { fs::create_symlink("/dev/zero", h.dir.path() / "Z.SCH"); },
-            { "HOME/data.txt", "--schema", "Z" }, 1, "Z.SCH\": it is not a regular file" },
+            { "HOME/data.txt", "--schema", "Z" }, 1, "Z.SCH\": это не обычный файл" },
         { "over-long settings value",
             [](const Home& h) {
                 h.dir.write("venqor.ini", "[Init]\r\nNUMS=" + std::string(1 << 20, 'x') + "\r\n");
@@ -172,13 +172,13 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
             "Реестр NUMS недоступен" },
         { "statement that would write the register",
             [&](const Home& h) { h.dir.write("venqor.ini", deleting); },
-            { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "a query only reads" },
+            { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "запрос только читает" },
         { "statement that would attach a file",
             [&](const Home& h) {
                 h.dir.write("venqor.ini",
                     "[Init]\r\nSQL1=ATTACH DATABASE '" + h.dir.file("x") + "' || :NUM AS e\r\n");
             },
-            { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "a query only reads" },
+            { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "запрос только читает" },
         { "register without a field the check reads",
             [&](const Home& h) { h.dir.write("venqor.ini", numberOnly); },
             { "HOME/data.txt", "--register", "HOME/reg", "--query" }, 0, "NAM" },
@@ -189,7 +189,7 @@ TEST(CliFaults, EachSituationHasItsStatusAndMessageAndLeavesTheFilesAlone)
             [](const Home& h) { h.dir.write("lf.txt", crlfToLf(test::readFile(h.dir.file("data.txt")))); },
             { "HOME/lf.txt", "--register", "HOME/reg" }, 0, "записей: 21" },
         { "standard output that cannot be written", {}, { "HOME/data.txt", "--register", "HOME/reg" }, 1,
-            "standard output", true },
+            "venqor-cli check: не удается записать отчет в стандартный вывод", true },
         { "unknown option", {}, { "HOME/data.txt", "--bogus" }, 2, "unknown option --bogus" },
         { "report over the data file", {},
             { "HOME/data.txt", "--register", "HOME/reg", "--report", "HOME/data.txt" }, 1,

@@ -34,6 +34,7 @@ struct CliCase {
 
 TEST(CliPrintReport, PrintsASavedReportOrSaysWhyNot)
 {
+    const std::string noPort = "/dev/venqor-test-no-such-port";
     const CliCase cases[] = {
         { "three lines per page, all pages", { "print-report", "REPORT", "--to", "DEVICE", "--lines", "3" },
             0, line1Oem + "line 2\r\nline 3\r\n\f" + header2 + "line 4\r\n\f" + header3 + "line 5\r\n\f",
@@ -63,6 +64,10 @@ TEST(CliPrintReport, PrintsASavedReportOrSaysWhyNot)
             "--pages 4-9: the report has no such page; its pages are 1 to 3" },
         { "missing report: nothing opened", { "print-report", "NO-REPORT", "--to", "DEVICE" }, 1,
             std::nullopt, "NO-REPORT.txt" },
+        { "printer port that does not exist: said so, nothing created",
+            { "print-report", "REPORT", "--to", "NO-PORT" }, 1, std::nullopt,
+            "venqor-cli print-report: Порт принтера \"" + noPort
+                + "\" не открывается: нет такого файла или папки (--to)\n" },
         { "device in a missing directory", { "print-report", "REPORT", "--to", "NO-DIR-DEVICE" }, 1,
             std::nullopt, "Нет папки для файла результата" },
         { "device is the report itself", { "print-report", "REPORT", "--to", "REPORT" }, 1, std::nullopt,
@@ -96,8 +101,9 @@ TEST(CliPrintReport, PrintsASavedReportOrSaysWhyNot)
         const std::string device = dir.file("LPT1.prn");
         if (c.deviceBefore)
             dir.write("LPT1.prn", c.deviceBefore);
-        const std::map<std::string, std::string> files = { { "REPORT", report }, { "DEVICE", device },
-            { "NO-REPORT", dir.file("NO-REPORT.txt") }, { "NO-DIR-DEVICE", dir.file("no-dir/LPT1") } };
+        const std::map<std::string, std::string> files
+            = { { "REPORT", report }, { "DEVICE", device }, { "NO-REPORT", dir.file("NO-REPORT.txt") },
+                  { "NO-DIR-DEVICE", dir.file("no-dir/LPT1") }, { "NO-PORT", noPort } };
         std::vector<std::string> args;
         for (const std::string& a : c.args)
             args.push_back(files.contains(a) ? files.at(a) : a);
@@ -109,6 +115,7 @@ TEST(CliPrintReport, PrintsASavedReportOrSaysWhyNot)
         else
             EXPECT_FALSE(std::filesystem::exists(device));
         EXPECT_EQ(test::readFile(report), reportBytes) << "the report is only read";
+        EXPECT_FALSE(std::filesystem::exists(noPort)) << "a port is never created";
         if (c.errPart.empty())
             EXPECT_EQ(run.err, "");
         else

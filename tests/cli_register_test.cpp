@@ -41,7 +41,7 @@ TEST(CliRegister, ImportsIntoATableOfOneSqliteFile)
     const std::string file = dir.file("office.db");
     const CliRun missing = test::runCli(dir, { "register", "import", source, "sqlite:" + file });
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("no such file"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find(": нет такого файла"), std::string::npos) << missing.err;
     EXPECT_FALSE(std::filesystem::exists(file));
 
     // An SQLite file that holds a register already: its NUMS is replaced.
@@ -63,7 +63,8 @@ TEST(CliRegister, FailedImportSaysWhereAndLeavesTheRegister)
         = dir.write("r.csv", "NUM,FAM,NAM,OTCH,BIRTH\n1001,А,Б,В,\n1002,А,Б,В,30.02.1950\n");
     const CliRun run = test::runCli(dir, { "register", "import", source, reg });
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "venqor-cli register: " + source + ", line 3: bad date \"30.02.1950\" in BIRTH\n");
+    EXPECT_EQ(
+        run.err, "venqor-cli register: " + source + ", строка 3: неверная дата \"30.02.1950\" в BIRTH\n");
     EXPECT_EQ(test::readFile(reg + "/NUMS.DB"), before);
 }
 
@@ -76,7 +77,8 @@ TEST(CliRegister, AHeaderWithoutRowsReplacesTheRegisterOnlyWhenAskedTo)
     const std::string source = dir.write("r.csv", "NUM,FAM,NAM,OTCH,BIRTH\n");
     const CliRun refused = test::runCli(dir, { "register", "import", source, reg });
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.err.find(source + ", line 1: no rows to import"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find(source + ", строка 1: нет строк для импорта"), std::string::npos)
+        << refused.err;
     EXPECT_NE(refused.err.find("--allow-empty"), std::string::npos) << refused.err;
     EXPECT_EQ(test::readFile(reg + "/NUMS.DB"), before);
 

@@ -152,7 +152,7 @@ TEST(CliStop, ARunWaitingForTheBytesOfAPipeEndsAtTheFirstSignal)
         const auto stopped = terminate(run);
         close(writer);
         EXPECT_EQ(stopped.status, 128 + SIGTERM) << stopped.err;
-        EXPECT_NE(stopped.err.find("stopped"), std::string::npos) << stopped.err;
+        EXPECT_NE(stopped.err.find("обработка прервана"), std::string::npos) << stopped.err;
         EXPECT_TRUE(stopped.err.starts_with(c.summary)) << stopped.err;
         EXPECT_NE(stopped.err.find("Обработка прервана пользователем на строке 3"), std::string::npos)
             << stopped.err;

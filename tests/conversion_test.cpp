@@ -217,20 +217,20 @@ TEST(TextConversion, DbaseTableReadBackByAnIndependentReader)
     EXPECT_EQ(conversion.host.questions,
         std::vector<std::string> { std::string("Преобразовать файл в таблицу?"_w) });
     const std::string table = conversion.home.file("edv.dbf");
-    const std::string kolvo = table + ", field \"KOLVO\": \"abc\" is not a whole number";
+    const std::string kolvo = table + ", поле \"KOLVO\": \"abc\" не целое число";
     EXPECT_EQ(conversion.host.messages,
         std::vector<std::string> { Utf8ToCp1251("Записей в таблице: 5, таблица \"" + table
-                                       + "\"\r\n"
-                                         "Имена полей сокращены для формата таблицы: ADDRESS_REGISTERED "
-                                         "-> ADDRESS_RE, ADDRESS_RESIDENCE -> ADDRESS__1\r\n"
-                                         "Строк, не записанных в таблицу: 2; первая - строка 3: ")
-            + kolvo });
+            + "\"\r\n"
+              "Имена полей сокращены для формата таблицы: ADDRESS_REGISTERED "
+              "-> ADDRESS_RE, ADDRESS_RESIDENCE -> ADDRESS__1\r\n"
+              "Строк, не записанных в таблицу: 2; первая - строка 3: "
+            + kolvo) });
     EXPECT_EQ(result.shortfalls.size(), 1u);
     EXPECT_EQ(conversion.host.reportLines(),
         (std::vector<std::string> { "Преобразование текстового файла \"" + conversion.state.dataFile.string()
                 + "\" по схеме \"CONV\"",
             " в таблицу " + table, "N строки Сообщение", "    3 E: Строка не записана в таблицу: " + kolvo,
-            "    4 E: Строка не записана в таблицу: " + table + ", field \"SUMMA\": \"1,5\" is not a number",
+            "    4 E: Строка не записана в таблицу: " + table + ", поле \"SUMMA\": \"1,5\" не число",
             "Записей в таблице: 5" }));
     EXPECT_EQ(conversion.host.reportsShown, 1);
     EXPECT_EQ(conversion.files(), (std::vector<std::string> { "CONV.SCH", "data.txt", "edv.dbf" }));
@@ -386,12 +386,12 @@ TEST(TextConversion, NumbersReadBackAsTheDataFileWritesThem)
         { "fourteen digits before the point", "4", "12345678901234.5", nullptr },
         { "the most decimals the text holds", "5", ".0000000000000000001", nullptr },
         { "negative in exponent form", "6", "-2.5E-3", nullptr },
-        { "beyond any dBASE number field", "7", "1e300", "1e+300 does not fit the field N(40,19)" },
-        { "more decimals than the field has", "8", "1e-25", "1e-25 does not fit the field N(40,19)" },
+        { "beyond any dBASE number field", "7", "1e300", "1e+300 не помещается в поле N(40,19)" },
+        { "more decimals than the field has", "8", "1e-25", "1e-25 не помещается в поле N(40,19)" },
         { "an integer beyond 32 bits", "2147483648", "", nullptr },
         { "the widest integer of dBASE", "99999999999", "", nullptr },
         { "the most negative integer of dBASE", "-9999999999", "", nullptr },
-        { "an integer of 12 digits", "123456789012", "", "\"123456789012\" is wider than the field (11)" },
+        { "an integer of 12 digits", "123456789012", "", "\"123456789012\" шире поля (11)" },
     };
     std::string data;
     for (const Case& c : cases) {
@@ -425,7 +425,7 @@ TEST(TextConversion, NumbersReadBackAsTheDataFileWritesThem)
             SCOPED_TRACE(c.edge);
             if (dbase && c.dbaseRefusal) {
                 said.push_back(std::to_string(i + 1) + " E: Строка не записана в таблицу: " + file
-                    + ", field \"" + (c.summa[0] ? "SUMMA" : "KOLVO") + "\": " + c.dbaseRefusal);
+                    + ", поле \"" + (c.summa[0] ? "SUMMA" : "KOLVO") + "\": " + c.dbaseRefusal);
                 continue;
             }
             ASSERT_LT(row, rows.size());
@@ -468,7 +468,7 @@ TEST(TextConversion, LinesTheTableCannotTakeAreSaidWithTheirNumbers)
         const std::vector<std::string> report = conversion.host.reportLines();
         ASSERT_EQ(report.size(), 2u + 1 + 99 + 1);
         EXPECT_EQ(report[2], "N строки Сообщение");
-        const std::string reason = "field \"KOLVO\": \"абв\" is not a whole number";
+        const std::string reason = "поле \"KOLVO\": \"абв\" не целое число";
         EXPECT_TRUE(report[3].starts_with("    3 E: Строка не записана в таблицу: ")) << report[3];
         EXPECT_TRUE(report[3].ends_with(reason)) << report[3];
         EXPECT_TRUE(report[report.size() - 2].starts_with("  101 E: ")) << report[report.size() - 2];
@@ -502,10 +502,10 @@ TEST(TextConversion, AFailedWriteOfTheTableEndsTheRunAndKeepsTheEarlierTable)
         conversion.state.dataFile = conversion.home.write("data.txt", data);
         const std::vector<std::string> before = conversion.files();
         const std::string table = conversion.home.file(kind.file);
-        const std::string failed = kind.file == std::string_view("t.dbf") ? table + ", record "
+        const std::string failed = kind.file == std::string_view("t.dbf") ? table + ", запись "
             : kind.file == std::string_view("t.csv")
-            ? "cannot write \"" + table + "\": "
-            : "table \"t\" of \"" + conversion.home.path().string() + "\": cannot write the record (";
+            ? "не удается записать \"" + table + "\": "
+            : "таблица \"t\" в \"" + conversion.home.path().string() + "\": не удается записать запись (";
         try {
             const test::FileSizeLimit limit(256 * 1024);
             ConvertText(conversion.state, conversion.host);

@@ -48,16 +48,16 @@ struct Fault {
 };
 
 const Fault faults[] = {
-    { "no field", {}, "", ": a table needs at least one field" },
+    { "no field", {}, "", ": у таблицы должно быть хотя бы одно поле" },
     { "a name twice in another Latin case",
         { { "NUM", FieldType::Integer, 0 }, { "FAM", FieldType::Text, 10 }, { "num", FieldType::Text, 5 } },
-        "", ": field \"num\" is defined twice" },
+        "", ": поле \"num\" задано дважды" },
     { "a Cyrillic name twice",
         { { "\xD4\xC0\xCC", FieldType::Text, 10 }, { "\xD4\xC0\xCC", FieldType::Text, 10 } }, "",
-        ": field \"ФАМ\" is defined twice" },
+        ": поле \"ФАМ\" задано дважды" },
     { "a primary key that is none of the fields",
         { { "NUM", FieldType::Integer, 0 }, { "FAM", FieldType::Text, 10 } }, "KEY",
-        ": the primary key \"KEY\" is none of the fields" },
+        ": первичного ключа \"KEY\" нет среди полей" },
 };
 
 std::string serverUri()

@@ -183,6 +183,27 @@ TEST(MainWindow, TheViewerSavesTheReportOverNoInputOfTheRun)
     EXPECT_EQ(readFile(data), before);
 }
 
+// The printer port of venqor.ini is a device: one that does not exist is said so, with
+// the reason, and never created.
+TEST(MainWindow, PrintingOnAPrinterPortThatDoesNotExistSaysWhy)
+{
+    ProgramDirFixture program;
+    const std::string port = "/dev/venqor-test-no-such-port";
+    program.dir.write("venqor.ini", "[Init]\r\nPrinterPort=" + port + "\r\n");
+    DialogAnswerer answers;
+    MainWindow main(program);
+    answers.whileReportShown = [&] {
+        QTest::mouseClick(&control<QToolButton>(main.window.frmReport(), "sbtnPrint"), Qt::LeftButton);
+    };
+    main.check(program.dataFile({ RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15") }));
+    // The question, the summary, the printing question, then the port's message.
+    ASSERT_EQ(answers.messages.size(), 4) << answers.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(answers.messages[3],
+        QStringLiteral("Порт принтера \"%1\" не открывается: нет такого файла или папки")
+            .arg(QString::fromStdString(port)));
+    EXPECT_FALSE(std::filesystem::exists(port));
+}
+
 TEST(MainWindow, TheViewerSavesTheFindingsAsATable)
 {
     ProgramDirFixture program;
@@ -408,7 +429,7 @@ TEST(MainWindow, AFailureLeavingACommandIsShownAndTheWindowStaysUsable)
     control<QComboBox>(main.window, "cbxSchList").setCurrentText(QStringLiteral("TEST"));
     main.check(program.dir.file("reg"));
     ASSERT_GE(answers.messages.size(), 1);
-    EXPECT_TRUE(answers.messages.last().contains(QStringLiteral("directory")))
+    EXPECT_TRUE(answers.messages.last().contains(QStringLiteral("\": это папка")))
         << answers.messages.last().toStdString();
 }
 

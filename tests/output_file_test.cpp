@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,6 +224,30 @@ TEST(OutputProblem, AnOutputBesideTheInputsIsFine)
     EXPECT_EQ(OutputProblem("/dev/null", run.state), std::nullopt);
     run.dir.write("old.txt", "x");
     EXPECT_EQ(OutputProblem(run.dir.path() / "old.txt", run.state), std::nullopt);
+}
+
+// A printer port that is a device must open; one that is a file is checked as every output.
+TEST(PrinterPortProblem, ADeviceMustOpenAFileIsAnOutput)
+{
+    OutputRun run;
+    const std::string missing = "/dev/venqor-test-no-such-port";
+    struct Case {
+        const char* name;
+        fs::path port;
+        std::optional<std::string> problem; // UTF-8
+    };
+    const Case cases[] = {
+        { "a device that does not exist", missing,
+            "Порт принтера \"" + missing + "\" не открывается: нет такого файла или папки" },
+        { "a device that opens", "/dev/null", std::nullopt },
+        { "a file beside the inputs", run.dir.path() / "LPT1.prn", std::nullopt },
+        { "a file that is an input", run.state.dataFile, "Файл результата совпадает с исходным файлом" },
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> problem = PrinterPortProblem(c.port, run.state);
+        EXPECT_EQ(problem ? std::optional(Cp1251ToUtf8(*problem)) : std::nullopt, c.problem) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(missing)) << "a port is never created";
 }
 
 } // namespace

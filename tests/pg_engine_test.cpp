@@ -120,7 +120,7 @@ std::string withDatabase(const std::string& uri, const std::string& name)
 
 const ConnectCase connectCases[] = {
     { "NoServerAtTheSocket", [](const std::string&, const std::string& noServer) { return noServer; },
-        "cannot connect: connection to server on socket" },
+        "не удается подключиться: connection to server on socket" },
     { "UnknownDatabase",
         [](const std::string& uri, const std::string&) { return withDatabase(uri, "venqor_none"); },
         "database \"venqor_none\" does not exist" },
@@ -131,29 +131,29 @@ const ConnectCase connectCases[] = {
         [](const std::string&, const std::string& noServer) {
             return "postgresql://postgres:s3cret@" + noServer.substr(std::string("postgresql://").size());
         },
-        "a password in the location is not accepted" },
+        "пароль в адресе базы не принимается" },
     { "PasswordParameter",
         [](const std::string& uri, const std::string&) { return uri + "&password=s3cret"; },
-        "a password in the location is not accepted" },
+        "пароль в адресе базы не принимается" },
     { "PercentEncodedPasswordKey",
         [](const std::string& uri, const std::string&) { return uri + "&pass%77ord=s3cret"; },
-        "a password in the location is not accepted" },
+        "пароль в адресе базы не принимается" },
     { "RepeatedPasswordParameter",
         [](const std::string& uri, const std::string&) { return uri + "&password=s3cret&password=s3cret2"; },
-        "a password in the location is not accepted" },
+        "пароль в адресе базы не принимается" },
     { "MalformedUriQuotingThePassword",
         [](const std::string&, const std::string&) {
             return std::string("postgresql://venqor:s3cret@[::1/x");
         },
-        "a password in the location is not accepted" },
+        "пароль в адресе базы не принимается" },
     { "SlashInsideThePassword",
         [](const std::string&, const std::string&) {
             return std::string("postgresql://venqor:s3cret/PW@host");
         },
-        "a password in the location is not accepted" },
+        "пароль в адресе базы не принимается" },
     { "MalformedUri",
         [](const std::string&, const std::string&) { return std::string("postgresql://venqor@[::1/x"); },
-        "invalid location" },
+        "неверный адрес базы" },
     { "UnknownParameter", [](const std::string& uri, const std::string&) { return uri + "&colour=red"; },
         "invalid URI query parameter" },
 };
@@ -196,10 +196,10 @@ TEST_F(PgEngineTest, IndexesAreFoundByExactlyTheirFields)
         const char* fields;
         const char* message;
     } const cases[] = {
-        { "NAM;FAM;OTCH;BIRTH", "no index on NAM;FAM;OTCH;BIRTH" },
-        { "FAM;NAM", "no index on FAM;NAM" },
-        { "FAM;NAM;OTCH;BIRTH;SEX", "no index on" },
-        { "COND", "no index on COND" },
+        { "NAM;FAM;OTCH;BIRTH", "нет индекса по NAM;FAM;OTCH;BIRTH" },
+        { "FAM;NAM", "нет индекса по FAM;NAM" },
+        { "FAM;NAM;OTCH;BIRTH;SEX", "нет индекса по" },
+        { "COND", "нет индекса по COND" },
     };
     for (const auto& c : cases)
         EXPECT_NE(tableErrorOf([&] { nums->setIndexFields(c.fields); }).find(c.message), std::string::npos)
@@ -208,8 +208,8 @@ TEST_F(PgEngineTest, IndexesAreFoundByExactlyTheirFields)
 
     const auto nokey = db->table("NOKEY");
     nokey->open();
-    EXPECT_NE(
-        tableErrorOf([&] { nokey->setIndexFields(""); }).find("NOKEY: no primary index"), std::string::npos);
+    EXPECT_NE(tableErrorOf([&] { nokey->setIndexFields(""); }).find("NOKEY: нет первичного индекса"),
+        std::string::npos);
 
     // A key column whose name was written in quotes with capitals.
     db->execute("CREATE TABLE mixed (\"Num\" bigint PRIMARY KEY); INSERT INTO mixed VALUES (7)");
@@ -276,14 +276,14 @@ TEST_F(PgEngineTest, ColumnsMadeOutsideTheProgramTakeAndRefuseValues)
     };
     for (const auto& c : refused)
         EXPECT_NE(
-            tableErrorOf([&] { conv->setField(c.field, std::string_view(c.text)); }).find("CONV: field "),
+            tableErrorOf([&] { conv->setField(c.field, std::string_view(c.text)); }).find("CONV: поле "),
             std::string::npos)
             << c.field << " " << c.text;
-    EXPECT_NE(tableErrorOf([&] { conv->setField(4, std::int64_t { 5 }); }).find("takes no number"),
+    EXPECT_NE(tableErrorOf([&] { conv->setField(4, std::int64_t { 5 }); }).find("не принимает число"),
         std::string::npos);
-    EXPECT_NE(
-        tableErrorOf([&] { conv->setField(1, date(2000, 1, 1)); }).find("takes no date"), std::string::npos);
-    EXPECT_NE(tableErrorOf([&] { conv->setField(5, std::int64_t { 5 }); }).find("no field number 5"),
+    EXPECT_NE(tableErrorOf([&] { conv->setField(1, date(2000, 1, 1)); }).find("не принимает дату"),
+        std::string::npos);
+    EXPECT_NE(tableErrorOf([&] { conv->setField(5, std::int64_t { 5 }); }).find("нет поля номер 5"),
         std::string::npos);
 
     conv->setField(0, cp("ЖЖЖЖЖЖЖ"));
@@ -320,7 +320,7 @@ TEST_F(PgEngineTest, CommitAfterAFailedStatementRollsBackAndSaysSo)
     db->beginWrite();
     add({ 1, "A", "", "", "" });
     EXPECT_NE(tableErrorOf([&] { db->execute("SELECT 1 / 0"); }), "");
-    EXPECT_NE(tableErrorOf([&] { db->commit(); }).find("rolled back"), std::string::npos);
+    EXPECT_NE(tableErrorOf([&] { db->commit(); }).find("транзакция отменена"), std::string::npos);
     nums->setIndexFields("");
     EXPECT_FALSE(nums->findKey(std::int64_t { 1 }));
 }
@@ -339,7 +339,7 @@ TEST_F(PgEngineTest, ReadTransactionSurvivesAFailedLookup)
     EXPECT_FALSE(q->eof());
     nums->setIndexFields("");
     EXPECT_TRUE(nums->findKey(std::int64_t { 1 }));
-    EXPECT_NE(tableErrorOf([&] { db->beginRead(); }).find("already open"), std::string::npos);
+    EXPECT_NE(tableErrorOf([&] { db->beginRead(); }).find("уже открыта"), std::string::npos);
     db->commit();
 }
 
@@ -398,7 +398,7 @@ TEST_F(PgEngineTest, QueryFieldsResolveBeforeOpenAndTheZeroDateIsNull)
     q->setParam("N", std::int64_t { 123456789 });
     q->open();
     EXPECT_TRUE(q->eof());
-    EXPECT_NE(tableErrorOf([&] { q->fieldText(fam); }).find("no current record"), std::string::npos);
+    EXPECT_NE(tableErrorOf([&] { q->fieldText(fam); }).find("нет текущей записи"), std::string::npos);
 }
 
 TEST_F(PgEngineTest, QueryFailuresNameTheirCause)
@@ -406,18 +406,18 @@ TEST_F(PgEngineTest, QueryFailuresNameTheirCause)
     const auto q = db->query();
     q->setSql("SELECT * FROM NUMS WHERE NUM=:NUM");
     q->prepare();
-    EXPECT_NE(tableErrorOf([&] { q->setParam("NUMBER", std::int64_t { 1 }); }).find("no parameter NUMBER"),
+    EXPECT_NE(tableErrorOf([&] { q->setParam("NUMBER", std::int64_t { 1 }); }).find("нет параметра NUMBER"),
         std::string::npos);
-    EXPECT_NE(tableErrorOf([&] { q->open(); }).find("no value for the parameter NUM"), std::string::npos);
+    EXPECT_NE(tableErrorOf([&] { q->open(); }).find("нет значения параметра NUM"), std::string::npos);
     q->setParam("NUM", std::int64_t { 1 });
     q->open();
-    EXPECT_NE(tableErrorOf([&] { q->fieldIndex("COND2"); }).find("no field COND2"), std::string::npos);
+    EXPECT_NE(tableErrorOf([&] { q->fieldIndex("COND2"); }).find("нет поля COND2"), std::string::npos);
 
     const auto refused = db->query();
     refused->setSql("SELECT * FROM NOSUCH WHERE NUM=:NUM");
     EXPECT_NE(tableErrorOf([&] { refused->prepare(); }).find("nosuch"), std::string::npos);
     refused->setSql(" ");
-    EXPECT_NE(tableErrorOf([&] { refused->prepare(); }).find("no statement"), std::string::npos);
+    EXPECT_NE(tableErrorOf([&] { refused->prepare(); }).find("нет команды"), std::string::npos);
     // The statement (Windows-1251, as the settings hold it) is quoted in UTF-8 like the rest.
     refused->setSql("SELECT '\xB8\xEB\xEA\xE0' FROM NOSUCH");
     EXPECT_NE(tableErrorOf([&] { refused->prepare(); }).find("'ёлка'"), std::string::npos);

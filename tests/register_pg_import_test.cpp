@@ -195,11 +195,11 @@ TEST(RegisterPgImport, FailedImportLeavesTheEarlierRegisterAsItWas)
         std::string message; // after the file name
     } cases[] = {
         { "bad date in the middle", good + "5,А,Б,В,31.02.1950\n" + good.substr(0, 100),
-            ", line 20002: bad date \"31.02.1950\" in BIRTH" },
+            ", строка 20002: неверная дата \"31.02.1950\" в BIRTH" },
         { "number twice, the second in the middle", good + "100007,А,Б,В,\n1,А,Б,В,\n",
-            ", line 20002: NUM \"100007\" is already in the register" },
+            ", строка 20002: NUM \"100007\" уже есть в реестре" },
         { "too few fields in the last row", good + "5,А,Б\n",
-            ", line 20002: 3 fields where the header names 5" },
+            ", строка 20002: 3 полей, а заголовок называет 5" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edge);
@@ -254,17 +254,17 @@ TEST(RegisterPgImport, BadLocationsSayWhyExitOneAndChangeNothing)
         std::string location;
         std::string message;
     } cases[] = {
-        { "unreachable server", "postgresql:///venqor?host=" + noServer.string(), "cannot connect" },
+        { "unreachable server", "postgresql:///venqor?host=" + noServer.string(), "не удается подключиться" },
         { "wrong database name", schema.withParameter("dbname=venqor_no_such_database"),
             "database \"venqor_no_such_database\" does not exist" },
         { "role without the right to create tables", schema.uri() + "&user=venqor_no_create",
-            "NUMS: cannot create the new table: permission denied for schema " + schema.name() },
+            "NUMS: не удается создать новую таблицу: permission denied for schema " + schema.name() },
         { "password in the location", schema.uri() + "&password=s3cret",
-            "a password in the location is not accepted" },
+            "пароль в адресе базы не принимается" },
         { "percent-encoded password key", schema.uri() + "&pass%77ord=s3cret",
-            "a password in the location is not accepted" },
+            "пароль в адресе базы не принимается" },
         { "malformed location with a password", "postgresql://venqor:s3cret/PW@localhost/venqor",
-            "a password in the location is not accepted" },
+            "пароль в адресе базы не принимается" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edge);

@@ -261,8 +261,8 @@ TEST(ReportDocument, AFullDiskWhileWritingFailsNamingTheTemporaryFile)
         const char* name;
         std::function<void(ReportDocument&, int)> write;
     } cases[] = {
-        { "the report's lines", [](ReportDocument& d, int i) { writeLine(d, longReportLine("x", i)); } },
-        { "the report's findings", [](ReportDocument& d, int i) { d.AddFinding(longReportFinding(i)); } },
+        { "строк отчета", [](ReportDocument& d, int i) { writeLine(d, longReportLine("x", i)); } },
+        { "находок отчета", [](ReportDocument& d, int i) { d.AddFinding(longReportFinding(i)); } },
     };
     for (const auto& c : cases) {
         ReportDocument doc;
@@ -272,8 +272,7 @@ TEST(ReportDocument, AFullDiskWhileWritingFailsNamingTheTemporaryFile)
                 c.write(doc, i);
             ADD_FAILURE() << c.name << ": no error";
         } catch (const IoError& e) {
-            EXPECT_NE(
-                std::string(e.what()).find(std::string("temporary file of ") + c.name), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find(std::string("временный файл ") + c.name), std::string::npos)
                 << e.what();
         }
     }

@@ -98,7 +98,7 @@ TEST(SqliteEngine, AQueryOnlyReadsAndMakesNoFile)
             query->open();
             ADD_FAILURE() << "ran";
         } catch (const TableError& error) {
-            EXPECT_NE(std::string(error.what()).find("a query only reads"), std::string::npos)
+            EXPECT_NE(std::string(error.what()).find("запрос только читает"), std::string::npos)
                 << error.what();
         }
     }

@@ -87,7 +87,7 @@ std::filesystem::path SettingsPath(const TMainState& state)
 void ReadSettings(TMainState& state)
 {
     const std::filesystem::path path = SettingsPath(state);
-    RequireRegularFile(path, "cannot read");
+    RequireRegularFile(path, "не удается прочитать");
     CSimpleIniA ini;
     configure(ini);
     const bool loaded = ini.LoadFile(path.c_str()) == SI_OK;
@@ -100,7 +100,7 @@ void ReadSettings(TMainState& state)
 void WriteSettings(const TMainState& state)
 {
     const std::filesystem::path path = SettingsPath(state);
-    RequireRegularFile(path, "cannot write");
+    RequireRegularFile(path, "не удается записать");
     CSimpleIniA ini;
     configure(ini);
     ini.LoadFile(path.c_str()); // keep the rest of an existing file

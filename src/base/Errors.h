@@ -41,7 +41,7 @@ public:
 class Interrupted : public Error {
 public:
     Interrupted()
-        : Error("interrupted")
+        : Error("обработка прервана")
     {
     }
 };

@@ -50,7 +50,7 @@ std::int64_t IntegerFromText(std::string_view text)
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
-        throw ConvertError(quoted(text) + " is not a whole number");
+        throw ConvertError(quoted(text) + " не целое число");
     return value;
 }
 
@@ -62,7 +62,7 @@ double FloatFromText(std::string_view text)
     double value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
-        throw ConvertError(quoted(text) + " is not a number");
+        throw ConvertError(quoted(text) + " не число");
     return value;
 }
 
@@ -70,7 +70,7 @@ Date DateFromText(std::string_view text)
 {
     const auto date = ParseDmy(text);
     if (!date)
-        throw ConvertError(quoted(text) + " is not a date dd.mm.yyyy");
+        throw ConvertError(quoted(text) + " не дата вида дд.мм.гггг");
     return *date;
 }
 

@@ -36,7 +36,7 @@ void RequireRegularFile(const fs::path& path, std::string_view action)
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (fs::exists(status) && !fs::is_regular_file(status))
-        throw IoError(std::string(action) + " \"" + path.string() + "\": it is not a regular file");
+        throw IoError(std::string(action) + " \"" + path.string() + "\": это не обычный файл");
 }
 
 } // namespace venqor

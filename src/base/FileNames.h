@@ -18,7 +18,7 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Refuses, before it is opened, a file of the program (settings, schema) that is there but
 // no regular file once its links are followed: opening a pipe would wait without end, and a
-// device is no file of the program. IoError "`action` "PATH": it is not a regular file"; a
+// device is no file of the program. IoError "`action` "PATH": это не обычный файл"; a
 // missing file passes.
 void RequireRegularFile(const std::filesystem::path& path, std::string_view action);
 

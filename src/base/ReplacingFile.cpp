@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/LeftoverTemporaries.h"
 #include "base/Stop.h"
+#include "base/SystemReason.h"
 
 #include <array>
 #include <atomic>
@@ -108,7 +109,7 @@ void forgetTemporary(int slot)
 
 std::string cause()
 {
-    return std::strerror(errno);
+    return SystemReason(errno);
 }
 
 [[noreturn]] void fail(std::string_view what, const fs::path& target, const std::string& why)
@@ -141,7 +142,7 @@ fs::path readLink(const fs::path& link, const fs::path& target)
     for (;;) {
         const ssize_t n = CurrentFileCalls().readLink(link.c_str(), text.data(), text.size());
         if (n < 0)
-            fail("cannot create", target, cause());
+            fail("не удается создать", target, cause());
         if (static_cast<std::size_t>(n) < text.size()) {
             text.resize(static_cast<std::size_t>(n));
             return text;
@@ -161,7 +162,7 @@ fs::path followLinks(const fs::path& name)
         struct stat info { };
         if (calls.linkStatus(file.c_str(), &info) != 0) {
             if (!missing(errno))
-                fail("cannot create", name, cause());
+                fail("не удается создать", name, cause());
             break;
         }
         if (!S_ISLNK(info.st_mode))
@@ -186,11 +187,11 @@ void syncDirectory(const fs::path& directory, const fs::path& target)
     const int fd
         = calls.open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        fail("cannot make durable", target, cause());
+        fail("не удается надежно записать на диск", target, cause());
     if (calls.sync(fd) != 0 && errno != EINVAL) {
         const std::string why = cause();
         calls.close(fd);
-        fail("cannot make durable", target, why);
+        fail("не удается надежно записать на диск", target, why);
     }
     calls.close(fd);
 }
@@ -207,9 +208,9 @@ ReplacingFile::ReplacingFile(const fs::path& target)
     , replaced_(followLinks(target))
 {
     FileCalls& calls = CurrentFileCalls();
-    const std::optional<struct stat> status = statusOf(replaced_, "cannot create", target_);
+    const std::optional<struct stat> status = statusOf(replaced_, "не удается создать", target_);
     if (status && S_ISDIR(status->st_mode))
-        fail("cannot create", target_, "it is a directory");
+        fail("не удается создать", target_, "это папка");
     if (status && !S_ISREG(status->st_mode)) {
         // A device or a pipe: written as it is, never replaced. It is opened without
         // blocking, so that a pipe nobody reads yet (ENXIO) or a busy device is waited for
@@ -222,7 +223,7 @@ ReplacingFile::ReplacingFile(const fs::path& target)
                 break;
             const int error = errno;
             if (error != EINTR && error != ENXIO)
-                fail("cannot open", target_, cause());
+                fail("не удается открыть", target_, cause());
             ThrowIfStopRequested();
             if (error == ENXIO)
                 calls.wait(nullptr, 0, StopLookEveryMs);
@@ -233,7 +234,7 @@ ReplacingFile::ReplacingFile(const fs::path& target)
     std::string pattern = TemporaryPattern(replaced_);
     fd_ = calls.makeTemporary(pattern.data());
     if (fd_ < 0)
-        fail("cannot create", target_, cause());
+        fail("не удается создать", target_, cause());
     written_ = pattern;
     slot_ = keepTemporary(pattern);
 }
@@ -263,7 +264,7 @@ void ReplacingFile::write(const char* data, std::size_t size)
         if (n < 0) {
             const int error = errno;
             if (error != EINTR && error != EAGAIN)
-                fail("cannot write", target_, cause());
+                fail("не удается записать", target_, cause());
             // A signal, or a pipe or device that takes no more for now: wait where a stop
             // request ends the job.
             ThrowIfStopRequested();
@@ -283,21 +284,21 @@ void ReplacingFile::commit()
     FileCalls& calls = CurrentFileCalls();
     try {
         if (committed_)
-            fail("cannot write", target_, "it is complete already");
+            fail("не удается записать", target_, "файл уже дописан");
         if (direct_) {
             if (calls.close(std::exchange(fd_, -1)) != 0)
-                fail("cannot write", target_, cause());
+                fail("не удается записать", target_, cause());
             committed_ = true;
             return;
         }
-        const std::optional<struct stat> earlier = statusOf(replaced_, "cannot write", target_);
+        const std::optional<struct stat> earlier = statusOf(replaced_, "не удается записать", target_);
         const mode_t mode = earlier ? earlier->st_mode & 07777 : newFileMode();
         if (calls.setMode(fd_, mode) != 0 || calls.sync(fd_) != 0)
-            fail("cannot write", target_, cause());
+            fail("не удается записать", target_, cause());
         if (calls.close(std::exchange(fd_, -1)) != 0)
-            fail("cannot write", target_, cause());
+            fail("не удается записать", target_, cause());
         if (calls.rename(written_.c_str(), replaced_.c_str()) != 0)
-            fail("cannot replace", target_, cause());
+            fail("не удается заменить", target_, cause());
         forgetTemporary(std::exchange(slot_, -1));
         committed_ = true;
     } catch (...) {

@@ -56,7 +56,8 @@ int RunCli(std::vector<std::string> argv, Io& io)
         try {
             return command.run(args, io);
         } catch (const Interrupted&) {
-            io.err << "venqor-cli " << name << ": stopped; earlier outputs are left as they were\n";
+            io.err << "venqor-cli " << name
+                   << ": обработка прервана; прежние выходные файлы оставлены как были\n";
             return 128 + StopRequested();
         } catch (const UsageError& e) {
             io.err << "venqor-cli " << name << ": " << e.what() << "\n\n" << command.usage;

@@ -110,12 +110,12 @@ PrintReportArgs parseArgs(Args& args)
 int runPrintReport(Args& args, Io& io)
 {
     const PrintReportArgs a = parseArgs(args);
-    // A file named as the device is an output like any other: never the report itself nor
-    // one of the program's files.
+    // A device must open; a file named as the device is an output like any other: never the
+    // report itself nor one of the program's files.
     TMainState state = DefaultMainState(ProgramPlacesHere());
     ReadSettings(state);
     state.dataFile = a.report;
-    if (const auto problem = OutputProblem(a.device, state)) {
+    if (const auto problem = PrinterPortProblem(a.device, state)) {
         io.err << "venqor-cli print-report: " << Cp1251ToUtf8(*problem) << " (--to)\n";
         return ExitFailed;
     }

@@ -48,7 +48,7 @@ void TerminalHost::ShowReport(RunEnd end)
         return;
     PrintReport(report_, io_.out, io_.outIsTerminal);
     if (!io_.out.flush())
-        throw IoError("cannot write the report to standard output");
+        throw IoError("не удается записать отчет в стандартный вывод");
 }
 
 void TerminalHost::ProgressStart(std::uint64_t maximum)

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     // Output that never reached standard output is a failure, not a success.
     const bool succeeded = status == venqor::cli::ExitDone || status == venqor::cli::ExitPartial;
     if (!std::cout.flush() && succeeded) {
-        std::cerr << "venqor-cli: cannot write to standard output\n";
+        std::cerr << "venqor-cli: не удается записать в стандартный вывод\n";
         status = venqor::cli::ExitFailed;
     }
     return status;

@@ -20,16 +20,15 @@ inline void CheckFieldDefs(
     const std::vector<FieldDef>& fields, std::string_view primaryKey, const std::string& table)
 {
     if (fields.empty())
-        throw TableError(table + ": a table needs at least one field");
+        throw TableError(table + ": у таблицы должно быть хотя бы одно поле");
     for (std::size_t i = 0; i < fields.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (SameName(fields[j].name, fields[i].name))
-                throw TableError(table + ": field \"" + Cp1251ToUtf8(fields[i].name) + "\" is defined twice");
+                throw TableError(table + ": поле \"" + Cp1251ToUtf8(fields[i].name) + "\" задано дважды");
     if (!primaryKey.empty()
         && std::none_of(fields.begin(), fields.end(),
             [primaryKey](const FieldDef& field) { return SameName(field.name, primaryKey); }))
-        throw TableError(
-            table + ": the primary key \"" + Cp1251ToUtf8(primaryKey) + "\" is none of the fields");
+        throw TableError(table + ": первичного ключа \"" + Cp1251ToUtf8(primaryKey) + "\" нет среди полей");
 }
 
 // The fields of an index field list such as "FAM;NAM;OTCH;BIRTH" (Table::setIndexFields):

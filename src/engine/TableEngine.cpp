@@ -28,7 +28,7 @@ public:
         if (IsDbfName(name))
             return MakeDbfTable(directory_, name);
         if (IsCsvName(name))
-            throw TableError(name + ": a CSV table is only written, as a whole, by a load");
+            throw TableError(name + ": таблица CSV записывается только целиком, загрузкой");
         return sqlite_->table(name);
     }
 
@@ -42,7 +42,7 @@ public:
         if (!dbf && !IsCsvName(name))
             return sqlite_->load(name, fields, primaryKey, indexes);
         if (!primaryKey.empty() || !indexes.empty())
-            throw TableError(name + ": " + (dbf ? "dBASE" : "CSV") + " tables have no indexes");
+            throw TableError(name + ": у таблиц " + (dbf ? "dBASE" : "CSV") + " нет индексов");
         return dbf ? LoadDbfTable(directory_, name, fields) : LoadCsvTable(directory_, name, fields);
     }
 
@@ -79,7 +79,7 @@ std::filesystem::path TableFilePath(const std::filesystem::path& directory, cons
 std::unique_ptr<TableFileReader> ReadTableFile(const std::string& path)
 {
     if (!IsDbfName(path))
-        throw TableError(path + ": only dBASE files (.dbf) are read as table files");
+        throw TableError(path + ": как таблицы читаются только файлы dBASE (.dbf)");
     return ReadDbfFile(path);
 }
 

@@ -96,7 +96,7 @@ std::vector<std::int64_t> NamesakeNumbers(int num, Read read, Next next)
     if (!next())
         return {};
     if (num < 0)
-        throw TableError("the lookup found several records, and they have no field NUM to tell them apart");
+        throw TableError("поиск нашел несколько записей, а поля NUM, чтобы различить их, у них нет");
     std::vector<std::int64_t> numbers { first, read(num) };
     while (numbers.size() <= MaxNamesakes && next())
         numbers.push_back(read(num));

@@ -244,8 +244,8 @@ void TfrmReport::btnFileClick()
     const QString findingsFilter = QStringLiteral("Таблица находок (*.csv)");
     QString filter;
     const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчет"),
-        ReportFileName_, QStringLiteral("Text File (*.txt);;%1;;Any File (*)").arg(findingsFilter), &filter,
-        QFileDialog::DontConfirmOverwrite);
+        ReportFileName_, QStringLiteral("Текстовый файл (*.txt);;%1;;Все файлы (*)").arg(findingsFilter),
+        &filter, QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty() || !mayWrite(ToPath(chosen)))
         return;
     if (filter == findingsFilter) {
@@ -284,7 +284,7 @@ void TfrmReport::SaveReportPdf(const QString& fileName)
     printer.setOutputFileName(FromPath(file.path()));
     printer.setDocName(QString());
     if (!printInBackground(printer, QStringLiteral("Сохранение отчета в PDF...")))
-        throw IoError("cannot write \"" + file.target().string() + "\"");
+        throw IoError("не удается записать \"" + file.target().string() + "\"");
     file.commit();
 }
 

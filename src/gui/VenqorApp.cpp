@@ -1,6 +1,7 @@
 #include "gui/VenqorApp.h"
 
 #include "app/Version.h"
+#include "gui/QtRussian.h"
 #include "gui/ScreenshotTour.h"
 #include "gui/uVenqor.h"
 
@@ -14,6 +15,7 @@ int RunVenqor(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("venqor"));
     QApplication::setApplicationVersion(QString::fromLatin1(ProgramVersion));
+    const QtRussian qtRussian;
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Venqor: проверка реестров льготников"));

@@ -110,8 +110,9 @@ TfrmMain::TfrmMain(const ProgramPlaces& places, QWidget* parent)
     FormCreate();
     frmReport_ = std::make_unique<TfrmReport>(this);
     frmReport_->SetPrinterPort(state_.PrinterPort);
-    frmReport_->SetOutputCheck(
-        [this](const std::filesystem::path& file) { return OutputProblem(file, state_); });
+    frmReport_->SetOutputCheck([this](const std::filesystem::path& file) {
+        return file == state_.PrinterPort ? PrinterPortProblem(file, state_) : OutputProblem(file, state_);
+    });
     host_ = std::make_unique<WindowHost>(*this, *ProgressBar1, *lblRecCount, *frmReport_);
     connectEvents();
     FilenameEdit1Change();

@@ -27,7 +27,7 @@ public:
         chooseDelimiter();
         std::vector<std::string> header;
         if (!readRecord(header))
-            throw ConvertError(path_ + ", line 1: the file is empty; its first line must name the columns");
+            throw ConvertError(path_ + ", строка 1: файл пуст; его первая строка должна называть столбцы");
         for (std::string& name : header) {
             name = Utf8ToCp1251(TrimBlanks(name));
             columns_.push_back(name);
@@ -42,8 +42,8 @@ public:
         if (!readRecord(raw_))
             return false;
         if (raw_.size() != columns_.size())
-            throw ConvertError(where() + ": " + std::to_string(raw_.size())
-                + " fields where the header names " + std::to_string(columns_.size()) + " columns");
+            throw ConvertError(where() + ": " + std::to_string(raw_.size()) + " полей, а заголовок называет "
+                + std::to_string(columns_.size()) + " столбцов");
         fields.resize(raw_.size());
         for (std::size_t i = 0; i < raw_.size(); ++i) {
             std::string& text = fields[i];
@@ -52,15 +52,15 @@ public:
             // Invalid UTF-8 and characters outside Windows-1251 come out as the unmappable mark.
             if (std::count(text.begin(), text.end(), UnmappableCp1251)
                 != std::count(raw_[i].begin(), raw_[i].end(), UnmappableCp1251))
-                throw ConvertError(where() + ": column " + Cp1251ToUtf8(columns_[i])
-                    + " holds a character that is not UTF-8 or has no place in Windows-1251");
+                throw ConvertError(where() + ": в столбце " + Cp1251ToUtf8(columns_[i])
+                    + " есть символ не в UTF-8 или которого нет в Windows-1251");
             while (!text.empty() && text.back() == ' ')
                 text.pop_back();
         }
         return true;
     }
 
-    std::string where() const override { return path_ + ", line " + std::to_string(recordLine_); }
+    std::string where() const override { return path_ + ", строка " + std::to_string(recordLine_); }
     std::int64_t done() const override { return consumed_ + static_cast<std::int64_t>(pos_); }
     std::int64_t total() const override { return total_; }
 
@@ -112,7 +112,7 @@ private:
                 for (;;) {
                     c = get();
                     if (c == End)
-                        throw ConvertError(where() + ": a quoted field is not closed");
+                        throw ConvertError(where() + ": поле в кавычках не закрыто");
                     if (c == '"') {
                         if (peek() != '"') {
                             c = get();
@@ -125,8 +125,8 @@ private:
                     field += static_cast<char>(c);
                 }
                 if (c != delimiter_ && c != '\r' && c != '\n' && c != End)
-                    throw ConvertError(path_ + ", line " + std::to_string(line_)
-                        + ": text after the closing quote of a field");
+                    throw ConvertError(path_ + ", строка " + std::to_string(line_)
+                        + ": текст после закрывающей кавычки поля");
             } else {
                 while (c != delimiter_ && c != '\r' && c != '\n' && c != End) {
                     field += static_cast<char>(c);

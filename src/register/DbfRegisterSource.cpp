@@ -25,8 +25,8 @@ public:
     {
         const char type = file_->fields()[index].type;
         if (type != 'C' && type != 'N' && type != 'F' && type != 'D')
-            throw ConvertError(path_ + ": field " + Cp1251ToUtf8(columns_[index]) + " is of type "
-                + std::string(1, type) + "; the import takes C, N and D fields");
+            throw ConvertError(path_ + ": поле " + Cp1251ToUtf8(columns_[index]) + " типа "
+                + std::string(1, type) + "; импорт принимает поля C, N и D");
     }
 
     bool next(std::vector<std::string>& values) override
@@ -42,7 +42,7 @@ public:
     std::string where() const override
     {
         const std::int64_t record = file_->position();
-        return record == 0 ? path_ + ", header" : path_ + ", record " + std::to_string(record);
+        return record == 0 ? path_ + ", заголовок" : path_ + ", запись " + std::to_string(record);
     }
     std::int64_t done() const override { return file_->position(); }
     std::int64_t total() const override { return file_->recordCount(); }

@@ -180,7 +180,8 @@ constexpr unsigned numHalfBits = 15; // 4^15 > DemoPersonLimit
 DemoPerson DemoPersonAt(std::uint64_t seed, std::int64_t index)
 {
     if (index < 0 || index >= DemoPersonLimit)
-        throw std::out_of_range("demo person index " + std::to_string(index) + " out of range");
+        throw std::out_of_range(
+            "номер демонстрационного лица " + std::to_string(index) + " вне допустимых пределов");
     const NameTables& t = tables();
     const auto i = static_cast<std::uint64_t>(index);
 
@@ -210,7 +211,8 @@ void WriteDemoRegister(
     const std::string& location, std::int64_t rows, std::uint64_t seed, ProgressSink* progress)
 {
     if (rows < 0 || rows > DemoPersonLimit)
-        throw std::out_of_range("a demo register holds 0 to " + std::to_string(DemoPersonLimit) + " rows");
+        throw std::out_of_range(
+            "в демонстрационном реестре от 0 до " + std::to_string(DemoPersonLimit) + " строк");
     // Rows in the order of their numbers append to an SQLite table's tree instead of
     // splitting its pages all over: nearly twice as fast as in the order of the indexes.
     std::vector<std::pair<std::int32_t, std::int32_t>> order; // number, index
@@ -227,7 +229,7 @@ void WriteDemoRegister(
         const std::string_view cond = p.cond == ' ' ? std::string_view() : std::string_view(&p.cond, 1);
         if (!loader.add(
                 { p.num, p.fam, p.nam, p.otch, p.birth, cond, std::string_view(&p.sex, 1), ZeroDate }))
-            throw std::logic_error("demo person " + std::to_string(i) + " repeats a number");
+            throw std::logic_error("демонстрационное лицо " + std::to_string(i) + " повторяет номер");
         if (progress && (i + 1) % 4096 == 0)
             progress->Progress(static_cast<std::uint64_t>(i + 1));
     }

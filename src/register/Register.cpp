@@ -74,9 +74,9 @@ void Register::OpenRegister(const RegisterSettings& settings, LookupKind kind)
 RecordReader& Register::requireAvailable()
 {
     if (!reader_)
-        throw TableError("the register is not open" + (reason_.empty() ? std::string() : ": " + reason_));
+        throw TableError("реестр не открыт" + (reason_.empty() ? std::string() : ": " + reason_));
     if (!lost_.empty())
-        throw TableError("the register was lost: " + lost_);
+        throw TableError("связь с реестром потеряна: " + lost_);
     return *reader_;
 }
 
@@ -218,7 +218,7 @@ RecordReader& Register::record()
 {
     requireAvailable();
     if (!current_)
-        throw TableError("no register record is current: the last lookup found none");
+        throw TableError("нет текущей записи реестра: последний поиск ничего не нашел");
     return *current_;
 }
 

@@ -55,23 +55,23 @@ std::int32_t parseNum(std::string_view field, const std::string& where)
                 ++i;
             for (std::size_t k = 0; k < group; ++k, ++i) {
                 if (i >= text.size() || !isDigit(text[i]))
-                    throw ConvertError(where + ": bad number " + quoted(field) + " in NUM");
+                    throw ConvertError(where + ": неверный номер " + quoted(field) + " в NUM");
                 digits += text[i];
             }
         }
         if (i != text.size())
-            throw ConvertError(where + ": bad number " + quoted(field) + " in NUM");
+            throw ConvertError(where + ": неверный номер " + quoted(field) + " в NUM");
     }
     const std::int32_t value = std::stoi(digits.substr(0, 9));
     if (value == 0)
         throw ConvertError(
-            where + ": bad number " + quoted(field) + " in NUM (a body of zeros is no number)");
+            where + ": неверный номер " + quoted(field) + " в NUM (номер из одних нулей не номер)");
     if (!plainBody) {
         const int given = std::stoi(digits.substr(9));
         const int expected = StrNumCheckSum(value);
         if (given != expected)
-            throw ConvertError(where + ": wrong check number in NUM " + quoted(field) + " (the body "
-                + digits.substr(0, 9) + " has " + (expected < 10 ? "0" : "") + std::to_string(expected)
+            throw ConvertError(where + ": неверное контрольное число в NUM " + quoted(field) + " (у номера "
+                + digits.substr(0, 9) + " оно " + (expected < 10 ? "0" : "") + std::to_string(expected)
                 + ")");
     }
     return value;
@@ -97,7 +97,8 @@ Date parseDate(std::string_view field, Column column, const std::string& where)
 {
     const std::optional<Date> date = readDate(TrimBlanks(field));
     if (!date)
-        throw ConvertError(where + ": bad date " + quoted(field) + " in " + std::string(columnNames[column]));
+        throw ConvertError(
+            where + ": неверная дата " + quoted(field) + " в " + std::string(columnNames[column]));
     return *date;
 }
 
@@ -143,14 +144,14 @@ ImportedRegister ImportRegister(
                 continue;
             if (at[c] >= 0)
                 throw ConvertError(
-                    input->where() + ": column " + std::string(columnNames[c]) + " is named twice");
+                    input->where() + ": столбец " + std::string(columnNames[c]) + " назван дважды");
             at[c] = static_cast<int>(i);
             input->requireColumn(i);
         }
     }
     for (int c = 0; c < requiredColumns; ++c)
         if (at[c] < 0)
-            throw ConvertError(input->where() + ": no column " + std::string(columnNames[c]));
+            throw ConvertError(input->where() + ": нет столбца " + std::string(columnNames[c]));
 
     NumsLoader loader(location);
     if (progress)
@@ -172,13 +173,13 @@ ImportedRegister ImportRegister(
         row.sex = field(Sex);
         row.datmod = parseDate(field(Datmod), Datmod, where);
         if (!loader.add(row))
-            throw ConvertError(where + ": NUM " + quoted(field(Num)) + " is already in the register");
+            throw ConvertError(where + ": NUM " + quoted(field(Num)) + " уже есть в реестре");
         if (++rows % progressEvery == 0 && progress)
             progress->Progress(static_cast<std::uint64_t>(input->done()));
     }
     if (rows == 0 && !allowEmpty)
         throw ConvertError(input->where()
-            + ": no rows to import; an empty register replaces the register only when asked for "
+            + ": нет строк для импорта; пустой реестр заменяет реестр, только когда это просят "
               "(--allow-empty)");
     loader.commit();
     if (progress)

@@ -29,7 +29,7 @@ int parseEditInteger(std::string_view text, std::string_view what)
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || (plus && digits.front() == '-') || error != std::errc()
         || end != digits.data() + digits.size())
-        throw ConvertError(std::string(what) + " \"" + std::string(text) + "\" is not an integer");
+        throw ConvertError(std::string(what) + " \"" + std::string(text) + "\" не целое число");
     return value;
 }
 
@@ -76,14 +76,14 @@ void writeHeader(OutTextFile& device, long long page)
 
 int DevicePrintOptions::ParseNlinesMax(std::string_view text)
 {
-    return text.empty() ? DefaultNlinesMax : parseEditInteger(text, "lines per page");
+    return text.empty() ? DefaultNlinesMax : parseEditInteger(text, "строк на странице");
 }
 
 void DevicePrintOptions::SetPages(bool all, std::string_view firstText, std::string_view lastText)
 {
     if (!all) {
-        const int first = parseEditInteger(firstText, "first page");
-        const int last = parseEditInteger(lastText, "last page");
+        const int first = parseEditInteger(firstText, "первая страница");
+        const int last = parseEditInteger(lastText, "последняя страница");
         firstPage = first;
         lastPage = last;
     }

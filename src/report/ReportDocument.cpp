@@ -42,7 +42,7 @@ template <typename T> T readValue(TempFileReader& file)
 void appendText(std::string& out, std::string_view text)
 {
     if (text.size() > std::numeric_limits<std::uint32_t>::max())
-        throw Error("report: a text of " + std::to_string(text.size()) + " bytes is too long");
+        throw Error("отчет: текст из " + std::to_string(text.size()) + " байт слишком длинный");
     appendValue(out, static_cast<std::uint32_t>(text.size()));
     out += text;
 }
@@ -145,7 +145,7 @@ void ReportDocument::SetFont(std::string_view name)
         return;
     }
     if (fonts_.size() > std::numeric_limits<std::uint16_t>::max())
-        throw Error("report: too many fonts, cannot add \"" + std::string(name) + "\"");
+        throw Error("отчет: слишком много шрифтов, не удается добавить \"" + std::string(name) + "\"");
     font_ = static_cast<std::uint16_t>(fonts_.size());
     fonts_.emplace_back(name);
 }

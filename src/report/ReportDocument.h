@@ -102,8 +102,8 @@ private:
     // Where the record of a written line ends in lineFile_.
     std::uint64_t recordEnd(std::size_t index) const;
 
-    TempFile lineFile_ { "the report's lines" };
-    TempFile findingFile_ { "the report's findings" };
+    TempFile lineFile_ { "строк отчета" };
+    TempFile findingFile_ { "находок отчета" };
     std::deque<std::uint64_t> offsets_; // where each line but the last starts in lineFile_
     ReportLine last_;
     bool open_ = false; // there is a last line

@@ -1,6 +1,7 @@
 #include "report/TempFile.h"
 
 #include "base/Errors.h"
+#include "base/SystemReason.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,7 +69,7 @@ void TempFile::Read(std::uint64_t offset, char* out, std::size_t count) const
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                fail("cannot read");
+                fail("не удается прочитать");
             done += static_cast<std::size_t>(n);
         }
         out += fromFile;
@@ -83,7 +84,7 @@ void TempFile::Clear()
 {
     buffer_.clear();
     if (fd_ >= 0 && written_ > 0 && ::ftruncate(fd_, 0) != 0)
-        fail("cannot empty");
+        fail("не удается очистить");
     written_ = 0;
 }
 
@@ -99,7 +100,7 @@ void TempFile::flush()
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            fail("cannot write");
+            fail("не удается записать");
         done += static_cast<std::size_t>(n);
     }
     written_ += buffer_.size();
@@ -113,8 +114,8 @@ void TempFile::open()
     const std::string where = std::filesystem::temp_directory_path(error).string();
     if (error) {
         const char* tmpdir = std::getenv("TMPDIR");
-        throw IoError("cannot create the temporary file of " + purpose_ + ": no temporary directory \""
-            + (tmpdir ? tmpdir : "") + "\": " + error.message());
+        throw IoError("не удается создать временный файл " + purpose_ + ": нет папки для временных файлов \""
+            + (tmpdir ? tmpdir : "") + "\": " + SystemReason(error));
     }
     // Unlinked from the start where the file system allows it; otherwise named, and unlinked
     // at once.
@@ -126,13 +127,13 @@ void TempFile::open()
             ::unlink(name.c_str());
     }
     if (fd_ < 0)
-        throw IoError("cannot create the temporary file of " + purpose_ + " in \"" + where
-            + "\": " + std::strerror(errno));
+        throw IoError(
+            "не удается создать временный файл " + purpose_ + " в \"" + where + "\": " + SystemReason(errno));
 }
 
 void TempFile::fail(std::string_view what) const
 {
-    throw IoError(std::string(what) + " the temporary file of " + purpose_ + ": " + std::strerror(errno));
+    throw IoError(std::string(what) + " временный файл " + purpose_ + ": " + SystemReason(errno));
 }
 
 TempFileReader::TempFileReader(const TempFile& file, std::uint64_t offset)
@@ -151,7 +152,7 @@ std::string_view TempFileReader::Take(std::size_t count)
         const std::size_t more = static_cast<std::size_t>(
             std::min<std::uint64_t>(left, std::max(count - kept, TempFile::BufferSize)));
         if (kept + more < count)
-            throw IoError("the temporary file ends before its record");
+            throw IoError("временный файл кончается раньше своей записи");
         block_.resize(kept + more);
         file_.Read(next_, block_.data() + kept, more);
         next_ += more;

@@ -11,7 +11,7 @@ namespace venqor {
 // directory (TMPDIR, else the system's default) on the first write that does not fit its
 // buffer, and gone with its owner. Bytes are appended through a buffer and read back at any
 // offset, the buffered ones too. Failures throw IoError naming the file's purpose
-// (`purpose`, e.g. "the report's lines").
+// (`purpose`, in the genitive, e.g. "строк отчета").
 class TempFile {
 public:
     // Bytes kept in memory before they go to the file.

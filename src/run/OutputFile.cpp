@@ -5,9 +5,12 @@
 #include "base/Cp1251Literal.h"
 #include "base/FieldText.h"
 #include "base/FileNames.h"
+#include "base/SystemReason.h"
 #include "register/RegisterLocation.h"
 #include "run/ProcessingRun.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -87,6 +90,18 @@ bool readOnly(const fs::path& file)
     return ::access(file.c_str(), W_OK) != 0 || (::stat(file.c_str(), &st) == 0 && (st.st_mode & 0222) == 0);
 }
 
+// A name of the system's device directory, or of an existing character device elsewhere.
+bool isDevice(const fs::path& file)
+{
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec).lexically_normal();
+    auto part = absolute.begin();
+    if (part != absolute.end() && ++part != absolute.end() && *part == "dev")
+        return true;
+    struct stat st { };
+    return ::stat(file.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
 } // namespace
 
 std::optional<std::string> OutputProblem(
@@ -119,6 +134,21 @@ std::optional<std::string> OutputProblem(
     if (fs::exists(status) && readOnly(output))
         return named("Файл результата защищён от записи: "_w, output);
     return std::nullopt;
+}
+
+std::optional<std::string> PrinterPortProblem(const fs::path& port, const TMainState& state)
+{
+    if (port.empty() || !isDevice(port))
+        return OutputProblem(port, state);
+    // Opened without waiting for the printer and closed at once: the print opens it again.
+    const int fd = ::open(port.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return OutputProblem(port, state);
+    }
+    const std::string reason = Utf8ToCp1251(SystemReason(errno));
+    return std::string("Порт принтера "_w) + InQuotes(PathToCp1251(port)) + std::string(" не открывается: "_w)
+        + reason;
 }
 
 } // namespace venqor

@@ -28,4 +28,10 @@ namespace venqor {
 std::optional<std::string> OutputProblem(const std::filesystem::path& output, const TMainState& state,
     std::span<const std::filesystem::path> others = {});
 
+// Why the printer port `port` cannot be printed on, as a message (Windows-1251), or nothing
+// when it can. A device (a name in /dev, or an existing device anywhere) is never created:
+// it must open for writing, else «Порт принтера "…" не открывается: <reason>»; any other
+// name is a file, checked as every output (OutputProblem).
+std::optional<std::string> PrinterPortProblem(const std::filesystem::path& port, const TMainState& state);
+
 } // namespace venqor

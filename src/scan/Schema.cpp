@@ -15,7 +15,7 @@ namespace {
 
 std::string readWholeFile(const std::string& path)
 {
-    RequireRegularFile(path, "cannot read");
+    RequireRegularFile(path, "не удается прочитать");
     const auto source = OpenFileSource(path);
     std::string content;
     char block[1 << 16];

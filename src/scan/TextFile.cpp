@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/ReplacingFile.h"
 #include "base/Stop.h"
+#include "base/SystemReason.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,7 +21,7 @@ namespace {
 
 std::string systemError(const std::string& what, const std::string& name)
 {
-    return what + " \"" + name + "\": " + std::strerror(errno);
+    return what + " \"" + name + "\": " + SystemReason(errno);
 }
 
 // Opening a pipe waits for its writer, reading it for the bytes: both end with Interrupted
@@ -42,11 +43,11 @@ public:
         , fd_(openForReading(path))
     {
         if (fd_ < 0)
-            throw IoError(systemError("cannot open", path));
+            throw IoError(systemError("не удается открыть", path));
         struct stat st { };
         if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
             CurrentFileCalls().close(fd_);
-            throw IoError("cannot read \"" + path + "\": it is a directory");
+            throw IoError("не удается прочитать \"" + path + "\": это папка");
         }
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
@@ -68,7 +69,7 @@ public:
             if (n >= 0)
                 return static_cast<std::size_t>(n);
             if (errno != EINTR)
-                throw IoError(systemError("cannot read", path_));
+                throw IoError(systemError("не удается прочитать", path_));
         }
     }
 
@@ -128,9 +129,9 @@ std::uint64_t FileSize(const std::string& path)
 {
     struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
-        throw IoError(systemError("cannot open", path));
+        throw IoError(systemError("не удается открыть", path));
     if (S_ISDIR(st.st_mode))
-        throw IoError("cannot read \"" + path + "\": it is a directory");
+        throw IoError("не удается прочитать \"" + path + "\": это папка");
     return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -258,7 +259,7 @@ std::string OutTextFile::withName(const std::string& message) const
 {
     if (message.find("\"" + name_ + "\"") != std::string::npos)
         return message;
-    return "cannot write \"" + name_ + "\": " + message;
+    return "не удается записать \"" + name_ + "\": " + message;
 }
 
 } // namespace venqor

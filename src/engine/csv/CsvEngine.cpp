@@ -64,7 +64,7 @@ public:
                 return;
             }
         } catch (const ConvertError& error) {
-            throw ConvertError(path_ + ", field \"" + Cp1251ToUtf8(def.name) + "\": " + error.what());
+            throw ConvertError(path_ + ", поле \"" + Cp1251ToUtf8(def.name) + "\": " + error.what());
         }
     }
 
@@ -72,7 +72,7 @@ public:
     {
         const FieldDef& def = field(index);
         if (def.type == FieldType::Date)
-            throw ConvertError(path_ + ", field \"" + Cp1251ToUtf8(def.name) + "\": a number is not a date");
+            throw ConvertError(path_ + ", поле \"" + Cp1251ToUtf8(def.name) + "\": число не дата");
         setField(index, std::string_view(std::to_string(value)));
     }
 
@@ -80,14 +80,14 @@ public:
     {
         const FieldDef& def = field(index);
         if (def.type != FieldType::Date && def.type != FieldType::Text)
-            throw ConvertError(path_ + ", field \"" + Cp1251ToUtf8(def.name) + "\": a date is not a number");
+            throw ConvertError(path_ + ", поле \"" + Cp1251ToUtf8(def.name) + "\": дата не число");
         values_[static_cast<std::size_t>(index)] = value.isZero() ? std::string() : FormatDmy(value);
     }
 
     bool post() override
     {
         if (!pending_)
-            throw TableError(path_ + ": no record to post");
+            throw TableError(path_ + ": нет записи для сохранения");
         pending_ = false;
         line_.clear();
         for (std::size_t i = 0; i < values_.size(); ++i) {
@@ -110,9 +110,9 @@ private:
     const FieldDef& field(int index) const
     {
         if (!pending_)
-            throw TableError(path_ + ": no record inserted");
+            throw TableError(path_ + ": запись не добавлена");
         if (index < 0 || index >= static_cast<int>(fields_.size()))
-            throw TableError(path_ + ": no field number " + std::to_string(index + 1));
+            throw TableError(path_ + ": нет поля номер " + std::to_string(index + 1));
         return fields_[static_cast<std::size_t>(index)];
     }
 

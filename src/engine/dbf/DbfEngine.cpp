@@ -36,7 +36,7 @@ void removeCodePageFile(const std::string& path)
 
 [[noreturn]] void noIndexes(const std::string& owner)
 {
-    throw TableError(owner + ": dBASE tables have no indexes");
+    throw TableError(owner + ": у таблиц dBASE нет индексов");
 }
 
 class ShapelibTable final : public DbfTable {
@@ -116,7 +116,7 @@ public:
         for (std::size_t i = 0; i < fields.size(); ++i)
             if (SameName(fields[i].def.name, name))
                 return static_cast<int>(i);
-        throw TableError(path_ + ": no field \"" + Cp1251ToUtf8(name) + "\"");
+        throw TableError(path_ + ": нет поля \"" + Cp1251ToUtf8(name) + "\"");
     }
 
     std::string_view fieldText(int index) override { return current().text(index); }
@@ -127,7 +127,7 @@ private:
     void requireOpen() const
     {
         if (!file_)
-            throw TableError(path_ + ": the table is not open");
+            throw TableError(path_ + ": таблица не открыта");
     }
     dbf::PendingRecord& pending()
     {
@@ -157,7 +157,7 @@ public:
         const std::vector<dbf::Field> layout = dbf::Layout(fields, target_);
         replacement_ = std::make_unique<ReplacingFile>(target_);
         if (replacement_->direct())
-            throw TableError(target_ + ": a table is a file, not a device");
+            throw TableError(target_ + ": таблица это файл, а не устройство");
         file_ = dbf::File::Create(replacement_->path().string(), layout, target_);
         file_->setLastModified(clock());
         pending_.emplace(*file_);
@@ -177,7 +177,7 @@ public:
     void commit() override
     {
         if (!file_)
-            throw TableError(target_ + ": the table is already in place");
+            throw TableError(target_ + ": таблица уже на месте");
         pending_.reset();
         std::exchange(file_, nullptr)->close();
         removeCodePageFile(target_);

@@ -5,12 +5,12 @@
 #include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/FieldText.h"
+#include "base/SystemReason.h"
 
 #include <shapefil.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -81,7 +81,7 @@ int closeFile(SAFile handle)
 {
     const int result = file(handle)->close();
     if (result != 0 && shapelibError.empty())
-        shapelibError = std::strerror(errno);
+        shapelibError = SystemReason(errno);
     return result;
 }
 
@@ -115,7 +115,7 @@ std::string reason()
 {
     if (!shapelibError.empty())
         return shapelibError;
-    return errno ? std::strerror(errno) : "shapelib refuses it";
+    return errno ? SystemReason(errno) : "библиотека shapelib отказала";
 }
 
 std::uint32_t littleEndian(const unsigned char* bytes, int count)
@@ -138,26 +138,27 @@ Header readHeader(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
-        throw TableError(path + ": cannot open the file (" + std::strerror(errno) + ")");
+        throw TableError(path + ": не удается открыть файл (" + SystemReason(errno) + ")");
     const auto size = static_cast<std::int64_t>(in.tellg());
     unsigned char h[32] = {};
     in.seekg(0);
     in.read(reinterpret_cast<char*>(h), sizeof h);
-    const auto damaged
-        = [&](const std::string& why) { return TableError(path + ": damaged dBASE header (" + why + ")"); };
+    const auto damaged = [&](const std::string& why) {
+        return TableError(path + ": поврежден заголовок dBASE (" + why + ")");
+    };
     if (in.gcount() < static_cast<std::streamsize>(sizeof h))
-        throw damaged("the file is shorter than a header");
+        throw damaged("файл короче заголовка");
     const unsigned version = h[0];
     if ((version & 0x07) != 3 && version != 0x30 && version != 0x31 && version != 0x32 && version != 0xF5)
-        throw damaged("unknown version byte " + std::to_string(version));
+        throw damaged("неизвестный байт версии " + std::to_string(version));
     const Header header { littleEndian(h + 4, 4), littleEndian(h + 8, 2), littleEndian(h + 10, 2), h[29] };
     if (header.headerLength < 33 || header.headerLength > size)
-        throw damaged("header length " + std::to_string(header.headerLength));
+        throw damaged("длина заголовка " + std::to_string(header.headerLength));
     if (header.recordLength < 1)
-        throw damaged("record length 0");
+        throw damaged("длина записи 0");
     if (header.headerLength + header.records * header.recordLength > size)
-        throw damaged(std::to_string(header.records) + " records of " + std::to_string(header.recordLength)
-            + " bytes do not fit in a file of " + std::to_string(size) + " bytes");
+        throw damaged(std::to_string(header.records) + " записей по " + std::to_string(header.recordLength)
+            + " байт не помещаются в файл из " + std::to_string(size) + " байт");
     return header;
 }
 
@@ -185,7 +186,7 @@ std::unique_ptr<File> File::Open(const std::string& path, bool writable)
     std::unique_ptr<File> file(new File(path, path));
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
-        throw TableError(path + ": no such file");
+        throw TableError(path + ": нет такого файла");
     const Header header = readHeader(path);
     for (const char* access : { "rb+", "rb" }) {
         if (file->handle_->dbf || (!writable && access[2] == '+'))
@@ -195,13 +196,13 @@ std::unique_ptr<File> File::Open(const std::string& path, bool writable)
         file->handle_->dbf.reset(DBFOpenLL(path.c_str(), access, hooks.get()));
     }
     if (!file->handle_->dbf)
-        throw TableError(path + ": damaged dBASE header (" + reason() + ")");
+        throw TableError(path + ": поврежден заголовок dBASE (" + reason() + ")");
     file->readFields();
     if (file->fields_.empty())
-        throw TableError(path + ": the table has no fields");
+        throw TableError(path + ": у таблицы нет полей");
     if (file->recordLength_ != header.recordLength)
-        throw TableError(path + ": damaged dBASE header (fields of " + std::to_string(file->recordLength_)
-            + " bytes in records of " + std::to_string(header.recordLength) + ")");
+        throw TableError(path + ": поврежден заголовок dBASE (поля в " + std::to_string(file->recordLength_)
+            + " байт в записях по " + std::to_string(header.recordLength) + " байт)");
     // 101 and 38 are the language drivers of code page 866; 201 (and anything else,
     // including none) is taken as Windows-1251, the page of this office's tables.
     file->cp866_ = header.languageDriver == 0x65 || header.languageDriver == 0x26;
@@ -218,12 +219,12 @@ std::unique_ptr<File> File::Create(
         file->handle_->dbf.reset(DBFCreateLL(path.c_str(), "LDID/201", hooks.get()));
     }
     if (!file->handle_->dbf)
-        throw TableError(file->owner_ + ": cannot create (" + reason() + ")");
+        throw TableError(file->owner_ + ": не удается создать (" + reason() + ")");
     for (const Field& field : fields)
         if (DBFAddNativeFieldType(file->handle_->dbf.get(), field.def.name.c_str(), field.nativeType,
                 field.width, field.decimals)
             < 0)
-            throw TableError(file->owner_ + ": cannot add the field \"" + Cp1251ToUtf8(field.def.name)
+            throw TableError(file->owner_ + ": не удается добавить поле \"" + Cp1251ToUtf8(field.def.name)
                 + "\" (" + reason() + ")");
     file->readFields();
     return file;
@@ -265,12 +266,12 @@ std::int64_t File::recordCount() const
 std::string_view File::record(std::int64_t index)
 {
     if (index < 0 || index >= recordCount())
-        throw TableError(owner_ + ": no record " + std::to_string(index + 1));
+        throw TableError(owner_ + ": нет записи " + std::to_string(index + 1));
     shapelibError.clear();
     const char* bytes = DBFReadTuple(handle_->dbf.get(), static_cast<int>(index));
     if (!bytes)
         throw TableError(
-            owner_ + ", record " + std::to_string(index + 1) + ": cannot read it (" + reason() + ")");
+            owner_ + ", запись " + std::to_string(index + 1) + ": не удается прочитать (" + reason() + ")");
     return { bytes, recordLength_ };
 }
 
@@ -284,8 +285,8 @@ void File::append(const std::vector<std::string>& values)
     errno = 0;
     // Records reach the file through a buffer: the bytes that failed may be earlier ones.
     if (!DBFWriteTuple(handle_->dbf.get(), index, tuple_.data()))
-        throw IoError(owner_ + ", record " + std::to_string(index + 1) + ": cannot write the file ("
-            + (errno ? std::strerror(errno) : reason()) + ")");
+        throw IoError(owner_ + ", запись " + std::to_string(index + 1) + ": не удается записать файл ("
+            + (errno ? SystemReason(errno) : reason()) + ")");
 }
 
 void File::setLastModified(Date date)
@@ -300,7 +301,7 @@ void File::close()
     errno = 0;
     handle_->dbf.reset();
     if (!shapelibError.empty())
-        throw IoError(owner_ + ": cannot write the file (" + shapelibError + ")");
+        throw IoError(owner_ + ": не удается записать файл (" + shapelibError + ")");
 }
 
 } // namespace venqor::dbf

@@ -42,7 +42,7 @@ char toCp866(char c)
 ConvertError fieldError(const File& file, const Field& field, std::string_view cause)
 {
     return ConvertError(
-        file.owner() + ", field \"" + Cp1251ToUtf8(field.def.name) + "\": " + std::string(cause));
+        file.owner() + ", поле \"" + Cp1251ToUtf8(field.def.name) + "\": " + std::string(cause));
 }
 
 // YYYYMMDD.
@@ -67,13 +67,13 @@ std::vector<Field> Layout(const std::vector<FieldDef>& defs, const std::string& 
         field.def.name = def.name.substr(0, DbfFieldNameLength);
         for (const Field& earlier : fields)
             if (SameName(earlier.def.name, field.def.name))
-                throw TableError(owner + ": field \"" + Cp1251ToUtf8(def.name) + "\" is \""
-                    + Cp1251ToUtf8(field.def.name) + "\" in dBASE, like an earlier field");
+                throw TableError(owner + ": поле \"" + Cp1251ToUtf8(def.name) + "\" в dBASE называется \""
+                    + Cp1251ToUtf8(field.def.name) + "\", как одно из прежних полей");
         switch (def.type) {
         case FieldType::Text:
             if (def.size < 1 || def.size > maxTextWidth)
-                throw TableError(owner + ": text field \"" + Cp1251ToUtf8(def.name) + "\" of width "
-                    + std::to_string(def.size) + " (dBASE takes 1 to 254)");
+                throw TableError(owner + ": текстовое поле \"" + Cp1251ToUtf8(def.name) + "\" шириной "
+                    + std::to_string(def.size) + " (dBASE допускает от 1 до 254)");
             field.width = def.size;
             break;
         case FieldType::Integer:
@@ -117,9 +117,9 @@ void PendingRecord::insert()
 const Field& PendingRecord::field(int index) const
 {
     if (!active_)
-        throw TableError(file_.owner() + ": no record inserted");
+        throw TableError(file_.owner() + ": запись не добавлена");
     if (index < 0 || index >= static_cast<int>(file_.fields().size()))
-        throw TableError(file_.owner() + ": no field number " + std::to_string(index + 1));
+        throw TableError(file_.owner() + ": нет поля номер " + std::to_string(index + 1));
     return file_.fields()[static_cast<std::size_t>(index)];
 }
 
@@ -173,7 +173,7 @@ void PendingRecord::set(int index, std::int64_t value)
     } catch (const ConvertError& error) {
         throw fieldError(file_, f, error.what());
     }
-    throw fieldError(file_, f, "a number is not a date");
+    throw fieldError(file_, f, "число не дата");
 }
 
 void PendingRecord::set(int index, Date value)
@@ -187,13 +187,13 @@ void PendingRecord::set(int index, Date value)
     else if (f.def.type == FieldType::Text)
         set(index, value.isZero() ? std::string() : FormatDmy(value));
     else
-        throw fieldError(file_, f, "a date is not a number");
+        throw fieldError(file_, f, "дата не число");
 }
 
 const std::vector<std::string>& PendingRecord::take()
 {
     if (!active_)
-        throw TableError(file_.owner() + ": no record to post");
+        throw TableError(file_.owner() + ": нет записи для сохранения");
     active_ = false;
     return values_;
 }
@@ -223,7 +223,7 @@ std::string PendingRecord::number(const Field& field, double value) const
             return fitted(field, digits);
     }
     const auto shortest = std::to_chars(text, text + sizeof text, value);
-    throw ConvertError(std::string(text, shortest.ptr) + " does not fit the field N("
+    throw ConvertError(std::string(text, shortest.ptr) + " не помещается в поле N("
         + std::to_string(field.width) + "," + std::to_string(field.decimals) + ")");
 }
 
@@ -231,7 +231,7 @@ std::string PendingRecord::fitted(const Field& field, const std::string& text) c
 {
     const auto width = static_cast<std::size_t>(field.width);
     if (text.size() > width)
-        throw ConvertError("\"" + text + "\" is wider than the field (" + std::to_string(field.width) + ")");
+        throw ConvertError("\"" + text + "\" шире поля (" + std::to_string(field.width) + ")");
     return std::string(width - text.size(), ' ') + text;
 }
 
@@ -252,9 +252,9 @@ bool CurrentRecord::read(std::int64_t index)
 const Field& CurrentRecord::field(int index) const
 {
     if (!active())
-        throw TableError(file_.owner() + ": no current record");
+        throw TableError(file_.owner() + ": нет текущей записи");
     if (index < 0 || index >= static_cast<int>(file_.fields().size()))
-        throw TableError(file_.owner() + ": no field number " + std::to_string(index + 1));
+        throw TableError(file_.owner() + ": нет поля номер " + std::to_string(index + 1));
     return file_.fields()[static_cast<std::size_t>(index)];
 }
 
@@ -279,8 +279,8 @@ std::string_view CurrentRecord::storedText(int index)
     const std::string converted = Cp866ToCp1251(text);
     if (std::count(converted.begin(), converted.end(), UnmappableCp1251)
         != std::count(text.begin(), text.end(), UnmappableCp1251))
-        throw ConvertError(file_.owner() + ", field " + Cp1251ToUtf8(f.def.name)
-            + ": a character that has no place in Windows-1251");
+        throw ConvertError(
+            file_.owner() + ", поле " + Cp1251ToUtf8(f.def.name) + ": символ, которого нет в Windows-1251");
     text = converted;
     return text;
 }
@@ -310,7 +310,7 @@ Date CurrentRecord::date(int index)
                 static_cast<int>(ymd % 100)))
             return *value;
     }
-    throw fieldError(file_, f, "\"" + Cp1251ToUtf8(bytes) + "\" is not a date");
+    throw fieldError(file_, f, "\"" + Cp1251ToUtf8(bytes) + "\" не дата");
 }
 
 std::int64_t CurrentRecord::integer(int index)

@@ -70,13 +70,13 @@ Connection::Connection(const std::string& location)
 {
     // Refused before libpq reads it, whose messages may quote the piece holding the password.
     if (!PasswordsIn(location).empty())
-        fail("a password in the location is not accepted", "give it in .pgpass or PGPASSWORD");
+        fail("пароль в адресе базы не принимается", "укажите его в .pgpass или PGPASSWORD");
     char* parseError = nullptr;
     PQconninfoOption* options = PQconninfoParse(location.c_str(), &parseError);
     if (!options) {
-        const std::string text = parseError ? parseError : "not a connection URI";
+        const std::string text = parseError ? parseError : "это не адрес подключения";
         PQfreemem(parseError);
-        fail("invalid location", text);
+        fail("неверный адрес базы", text);
     }
     bool hasPassword = false;
     for (const PQconninfoOption* option = options; option->keyword; ++option)
@@ -84,7 +84,7 @@ Connection::Connection(const std::string& location)
             hasPassword = true;
     PQconninfoFree(options);
     if (hasPassword)
-        fail("a password in the location is not accepted", "give it in .pgpass or PGPASSWORD");
+        fail("пароль в адресе базы не принимается", "укажите его в .pgpass или PGPASSWORD");
 
     // A server that takes the connection and never answers must not hang the program: a
     // limit of its own unless the location gives one (its values override those before it).
@@ -92,13 +92,13 @@ Connection::Connection(const std::string& location)
     const char* values[] = { "10", location.c_str(), "UTF8", nullptr };
     conn_.reset(PQconnectStartParams(keywords, values, 1));
     if (!conn_)
-        fail("cannot connect", "out of memory");
+        fail("не удается подключиться", "недостаточно памяти");
     connect();
     // Notices (such as "table does not exist, skipping") would go to standard error.
     PQsetNoticeProcessor(
         conn_.get(), [](void*, const char*) {}, nullptr);
     // Dates come back as YYYY-MM-DD whatever the server's default style.
-    exec("SET DateStyle TO ISO", "session set-up");
+    exec("SET DateStyle TO ISO", "настройка сеанса");
 }
 
 Connection::~Connection()
@@ -124,11 +124,11 @@ void Connection::connect()
         if (wait == Wait::Stopped)
             throw Interrupted();
         if (wait == Wait::TimedOut)
-            fail("cannot connect", "timeout expired");
+            fail("не удается подключиться", "время ожидания истекло");
         polling = PQconnectPoll(conn);
     }
     if (PQstatus(conn) != CONNECTION_OK)
-        fail("cannot connect", PQerrorMessage(conn));
+        fail("не удается подключиться", PQerrorMessage(conn));
 }
 
 int Connection::connectTimeout() const
@@ -189,7 +189,7 @@ void Connection::ready(std::string_view what)
 {
     ThrowIfStopRequested();
     if (abandoned_)
-        lose(what, "the connection was given up after the server did not answer");
+        lose(what, "от подключения отказались, когда сервер не ответил");
 }
 
 Result Connection::nextResult(std::string_view what)
@@ -206,7 +206,7 @@ Result Connection::nextResult(std::string_view what)
         }
         if (wait == Wait::TimedOut) {
             abandon();
-            lose(what, "the server has not answered for " + std::to_string(AnswerLimit.count()) + " s");
+            lose(what, "сервер не отвечает " + std::to_string(AnswerLimit.count()) + " с");
         }
         if (PQconsumeInput(conn) != 1)
             break; // PQgetResult tells the failure
@@ -274,8 +274,9 @@ Result Connection::check(PGresult* raw, std::string_view what)
 void Connection::restartAbortedRead()
 {
     if (transaction_ == Transaction::Read && PQtransactionStatus(conn_.get()) == PQTRANS_INERROR) {
-        collect([](PGconn* conn) { return PQsendQuery(conn, "ROLLBACK"); }, "restart");
-        const Result begun = collect([](PGconn* conn) { return PQsendQuery(conn, beginReadSql); }, "restart");
+        collect([](PGconn* conn) { return PQsendQuery(conn, "ROLLBACK"); }, "перезапуск чтения");
+        const Result begun
+            = collect([](PGconn* conn) { return PQsendQuery(conn, beginReadSql); }, "перезапуск чтения");
         if (!begun || PQresultStatus(begun.get()) != PGRES_COMMAND_OK)
             transaction_ = Transaction::None;
     }
@@ -414,7 +415,7 @@ void Connection::deallocate(const std::string& name) noexcept
         return;
     try {
         const std::string sql = "DEALLOCATE " + name;
-        collect([&sql](PGconn* conn) { return PQsendQuery(conn, sql.c_str()); }, "deallocate");
+        collect([&sql](PGconn* conn) { return PQsendQuery(conn, sql.c_str()); }, "освобождение команды");
     } catch (const std::exception&) {
     }
 }
@@ -455,7 +456,7 @@ void Connection::rollback() noexcept
     if (!usable() || !inTransaction())
         return; // a connection given up ends its transaction when it ends
     try {
-        collect([](PGconn* conn) { return PQsendQuery(conn, "ROLLBACK"); }, "rollback");
+        collect([](PGconn* conn) { return PQsendQuery(conn, "ROLLBACK"); }, "откат транзакции");
     } catch (const std::exception&) {
     }
 }
@@ -469,24 +470,24 @@ bool Connection::inTransaction() const
 void Connection::begin(Transaction kind)
 {
     if (inTransaction())
-        fail("begin", "a transaction is already open");
-    exec(kind == Transaction::Read ? beginReadSql : "BEGIN", "begin");
+        fail("начало транзакции", "транзакция уже открыта");
+    exec(kind == Transaction::Read ? beginReadSql : "BEGIN", "начало транзакции");
     transaction_ = kind;
 }
 
 void Connection::commit()
 {
-    ready("commit");
+    ready("фиксация транзакции");
     const PGTransactionStatusType status = PQtransactionStatus(conn_.get());
     transaction_ = Transaction::None;
     if (status == PQTRANS_IDLE)
-        fail("commit", "no transaction is open");
+        fail("фиксация транзакции", "транзакция не открыта");
     if (status == PQTRANS_INERROR) {
         // COMMIT would roll back and still answer without error.
-        collect([](PGconn* conn) { return PQsendQuery(conn, "ROLLBACK"); }, "commit");
-        fail("commit", "a statement of the transaction failed; the transaction was rolled back");
+        collect([](PGconn* conn) { return PQsendQuery(conn, "ROLLBACK"); }, "фиксация транзакции");
+        fail("фиксация транзакции", "команда транзакции не выполнена; транзакция отменена");
     }
-    exec("COMMIT", "commit");
+    exec("COMMIT", "фиксация транзакции");
 }
 
 } // namespace venqor::pg

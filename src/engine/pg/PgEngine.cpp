@@ -48,7 +48,7 @@ public:
             { table }, name_);
         const int rows = PQntuples(result.get());
         if (rows == 0)
-            record_.fail("no such table");
+            record_.fail("нет такой таблицы");
         tableOid_ = PQgetvalue(result.get(), 0, 0);
         std::vector<Column> columns;
         for (int row = 0; row < rows; ++row) {
@@ -105,8 +105,8 @@ public:
                 found = SplitFieldList(keys);
         }
         if (found.empty())
-            record_.fail(
-                fields.empty() ? std::string("no primary index") : "no index on " + std::string(fields));
+            record_.fail(fields.empty() ? std::string("нет первичного индекса")
+                                        : "нет индекса по " + std::string(fields));
         keyFields_.clear();
         for (const std::string& key : found)
             keyFields_.push_back(QuoteIdentifier(key));
@@ -185,7 +185,7 @@ public:
     void post() override
     {
         if (!pending_)
-            record_.fail("no record to post");
+            record_.fail("нет записи для сохранения");
         if (insertStatement_.empty()) {
             std::string sql = "INSERT INTO " + table_ + " VALUES (";
             for (std::size_t i = 0; i < values_.size(); ++i)
@@ -214,7 +214,7 @@ private:
     void requireOpen() const
     {
         if (!open_)
-            record_.fail("the table is not open");
+            record_.fail("таблица не открыта");
     }
 
     // The table's name and its columns in parentheses, for CREATE TABLE.
@@ -251,14 +251,14 @@ private:
     {
         requireOpen();
         if (index < 0 || static_cast<std::size_t>(index) >= record_.columns().size())
-            record_.fail("no field number " + std::to_string(index));
+            record_.fail("нет поля номер " + std::to_string(index));
         return record_.columns()[static_cast<std::size_t>(index)];
     }
 
     std::optional<std::string>& pendingCell(int index)
     {
         if (!pending_)
-            record_.fail("no record being inserted");
+            record_.fail("запись не добавляется");
         column(index);
         return values_[static_cast<std::size_t>(index)];
     }
@@ -267,16 +267,14 @@ private:
     pg::Call numberCall(std::int64_t key) const
     {
         if (keyFields_.size() != 1)
-            record_.fail(
-                keyFields_.empty() ? "no index chosen" : "the current index is not one of one field");
+            record_.fail(keyFields_.empty() ? "индекс не выбран" : "текущий индекс не по одному полю");
         return { keyStatement_, { std::to_string(key) }, name_ };
     }
 
     pg::Call nameBirthCall(std::string_view fam, std::string_view nam, std::string_view otch, Date birth)
     {
         if (keyFields_.size() != 4)
-            record_.fail(
-                keyFields_.empty() ? "no index chosen" : "the current index is not one of four fields");
+            record_.fail(keyFields_.empty() ? "индекс не выбран" : "текущий индекс не по четырем полям");
         // An empty text matches the records whose field reads as empty: NULL or ''. Each
         // pattern of empty texts has its own prepared statement. The zero date is bound as
         // NULL, which BIRTH equals nowhere: a lookup with it finds no record, as a query's
@@ -340,7 +338,7 @@ class PgQuery final : public Query {
 public:
     explicit PgQuery(std::shared_ptr<Connection> conn)
         : conn_(std::move(conn))
-        , record_(conn_->location() + ": query")
+        , record_(conn_->location() + ": запрос")
     {
     }
     ~PgQuery() override { unprepare(); }
@@ -357,7 +355,7 @@ public:
     {
         unprepare();
         if (sql_.find_first_not_of(" \t\r\n") == std::string::npos)
-            record_.fail("no statement");
+            record_.fail("нет команды");
         const std::string rewritten = RewriteNamedParameters(sql_, names_);
         statement_ = conn_->prepare(Cp1251ToUtf8(rewritten), shownSql_);
         record_.setColumns(pg::ResultColumns(conn_->describePrepared(statement_, shownSql_).get()));
@@ -417,7 +415,7 @@ private:
             prepare();
         for (std::size_t i = 0; i < names_.size(); ++i)
             if (!set_[i])
-                record_.fail("no value for the parameter " + names_[i]);
+                record_.fail("нет значения параметра " + names_[i]);
         return { statement_, values_, shownSql_ };
     }
 
@@ -431,7 +429,7 @@ private:
                 return values_[i];
             }
         }
-        record_.fail("the statement has no parameter " + std::string(name));
+        record_.fail("у команды нет параметра " + std::string(name));
     }
 
     void unprepare() noexcept
@@ -468,7 +466,7 @@ public:
         return std::make_unique<PgTable>(conn_, name);
     }
     std::unique_ptr<Query> query() override { return std::make_unique<PgQuery>(conn_); }
-    void execute(std::string_view sql) override { conn_->exec(Cp1251ToUtf8(sql), "execute"); }
+    void execute(std::string_view sql) override { conn_->exec(Cp1251ToUtf8(sql), "выполнение"); }
 
     std::unique_ptr<TableLoader> load(const std::string& name, const std::vector<FieldDef>& fields,
         std::string_view primaryKey, const std::vector<IndexDef>& indexes) override

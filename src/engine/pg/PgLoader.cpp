@@ -103,15 +103,15 @@ public:
             // the new table and the old one are both named in the schema that CREATE uses.
             const Result path = conn_->exec("SELECT current_schema()", name_);
             if (PQgetisnull(path.get(), 0, 0))
-                fail("no schema to create the table in (the search path names none that can be used)");
+                fail("нет схемы, в которой можно создать таблицу (путь поиска не называет пригодной)");
             const std::string schema = QuoteIdentifier(PQgetvalue(path.get(), 0, 0)) + ".";
             // Unique among the connections open now, and never committed under this name.
             const std::string newName = "venqor_load_" + std::to_string(conn_->serverProcess());
             newTable_ = schema + QuoteIdentifier(newName);
             table_ = schema + table;
             tableName_ = table;
-            conn_->exec(
-                "CREATE TABLE " + newTable_ + " (" + columns + ")", name_ + ": cannot create the new table");
+            conn_->exec("CREATE TABLE " + newTable_ + " (" + columns + ")",
+                name_ + ": не удается создать новую таблицу");
 
             // The key first, then the other indexes, each built under a temporary name and
             // renamed when the old table (and so its indexes) are gone.
@@ -154,7 +154,7 @@ public:
     void insert() override
     {
         if (!copying_)
-            fail("the table is no longer being loaded");
+            fail("таблица больше не загружается");
         std::fill(present_.begin(), present_.end(), false);
         pending_ = true;
     }
@@ -178,12 +178,12 @@ public:
     bool post() override
     {
         if (!pending_)
-            fail("no record to post");
+            fail("нет записи для сохранения");
         pending_ = false;
         if (key_ >= 0) {
             const auto key = static_cast<std::size_t>(key_);
             if (!present_[key])
-                fail("a record without a value in its primary key " + Cp1251ToUtf8(columns_[key].name));
+                fail("запись без значения первичного ключа " + Cp1251ToUtf8(columns_[key].name));
             if (!keys_.insert(cells_[key]))
                 return false;
         }
@@ -206,15 +206,15 @@ public:
     void commit() override
     {
         if (!copying_)
-            fail("the table is no longer being loaded");
+            fail("таблица больше не загружается");
         flush();
         copying_ = false;
         conn_->endCopy(name_);
         for (const std::string& statement : build_)
-            conn_->exec(statement, name_ + ": cannot build the indexes");
+            conn_->exec(statement, name_ + ": не удается построить индексы");
         // Statistics for the planner, gathered before the old table is locked.
         conn_->exec("ANALYZE " + newTable_, name_);
-        const std::string replacing = name_ + ": cannot replace the old table";
+        const std::string replacing = name_ + ": не удается заменить прежнюю таблицу";
         // Whoever was given rights on the old table (the roles that only check) keeps them.
         const Result grants = conn_->execParams(
             "SELECT format('GRANT %s ON %s TO %s%s', a.privilege_type, $2::text,"
@@ -241,9 +241,9 @@ private:
     const Column& column(int index) const
     {
         if (!pending_)
-            fail("no record inserted");
+            fail("запись не добавлена");
         if (index < 0 || static_cast<std::size_t>(index) >= columns_.size())
-            fail("no field number " + std::to_string(index + 1));
+            fail("нет поля номер " + std::to_string(index + 1));
         return columns_[static_cast<std::size_t>(index)];
     }
 

@@ -38,7 +38,7 @@ void appendCut(const Column& column, std::string_view text, std::string& out)
 [[noreturn]] void refuse(std::string_view owner, const Column& column, std::string_view why)
 {
     std::string message(owner);
-    message += ": field ";
+    message += ": поле ";
     message += Cp1251ToUtf8(column.name);
     message += ": ";
     message += why;
@@ -53,7 +53,7 @@ void checkRange(const Column& column, std::int64_t value, std::string_view owner
             && value <= std::numeric_limits<std::int32_t>::max()
                                   : true;
     if (!fits)
-        refuse(owner, column, "the number " + std::to_string(value) + " does not fit");
+        refuse(owner, column, "число " + std::to_string(value) + " не помещается");
 }
 
 } // namespace
@@ -125,15 +125,15 @@ int Record::fieldIndex(std::string_view name) const
     for (std::size_t i = 0; i < columns_.size(); ++i)
         if (SameName(columns_[i].name, name))
             return static_cast<int>(i);
-    fail("no field " + Cp1251ToUtf8(name));
+    fail("нет поля " + Cp1251ToUtf8(name));
 }
 
 const char* Record::value(int index) const
 {
     if (!hasRow())
-        fail("no current record");
+        fail("нет текущей записи");
     if (index < 0 || static_cast<std::size_t>(index) >= columns_.size() || index >= PQnfields(current_))
-        fail("no field number " + std::to_string(index));
+        fail("нет поля номер " + std::to_string(index));
     if (PQgetisnull(current_, row_, index))
         return nullptr;
     return PQgetvalue(current_, row_, index);
@@ -168,8 +168,8 @@ Date Record::date(int index)
         return *iso;
     if (const auto dmy = ParseDmy(text))
         return *dmy;
-    fail("field " + Cp1251ToUtf8(columns_[static_cast<std::size_t>(index)].name)
-        + ": not a date: " + std::string(text));
+    fail("поле " + Cp1251ToUtf8(columns_[static_cast<std::size_t>(index)].name)
+        + ": не дата: " + std::string(text));
 }
 
 std::int64_t Record::integer(int index)
@@ -180,7 +180,7 @@ std::int64_t Record::integer(int index)
     try {
         return IntegerFromText(raw);
     } catch (const ConvertError& error) {
-        fail("field " + Cp1251ToUtf8(columns_[static_cast<std::size_t>(index)].name) + ": " + error.what());
+        fail("поле " + Cp1251ToUtf8(columns_[static_cast<std::size_t>(index)].name) + ": " + error.what());
     }
 }
 
@@ -226,7 +226,7 @@ bool IntCell(const Column& column, std::int64_t value, std::string_view owner, s
         out = std::to_string(value);
         return true;
     case Kind::Date:
-        refuse(owner, column, "a date field takes no number");
+        refuse(owner, column, "поле даты не принимает число");
     case Kind::Text:
         appendCut(column, std::to_string(value), out);
         return true;
@@ -250,7 +250,7 @@ bool DateCell(const Column& column, Date value, std::string_view owner, std::str
         appendCut(column, value.isZero() ? std::string() : FormatDmy(value), out);
         return true;
     default:
-        refuse(owner, column, "a number field takes no date");
+        refuse(owner, column, "числовое поле не принимает дату");
     }
 }
 

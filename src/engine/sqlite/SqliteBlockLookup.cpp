@@ -302,7 +302,7 @@ private:
     {
         const int rc = sqlite3_step(statement);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw TableError(std::string("register lookup: ") + sqlite3_errmsg(sqlite3_db_handle(statement)));
+            throw TableError(std::string("поиск в реестре: ") + sqlite3_errmsg(sqlite3_db_handle(statement)));
         return rc == SQLITE_ROW;
     }
 
@@ -316,7 +316,7 @@ private:
     const Row& row() const
     {
         if (!kept_.current)
-            throw TableError("no record of the block is current");
+            throw TableError("ни одна запись блока не текущая");
         return kept_;
     }
 

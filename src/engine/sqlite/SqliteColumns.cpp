@@ -47,18 +47,18 @@ int Columns::indexOf(std::string_view name) const
     for (std::size_t i = 0; i < columns_.size(); ++i)
         if (SameName(columns_[i].name, name))
             return static_cast<int>(i);
-    throw TableError(owner_ + ": no field \"" + Cp1251ToUtf8(name) + "\"");
+    throw TableError(owner_ + ": нет поля \"" + Cp1251ToUtf8(name) + "\"");
 }
 
 void Columns::check(int index) const
 {
     if (index < 0 || index >= size())
-        throw TableError(owner_ + ": no field number " + std::to_string(index + 1));
+        throw TableError(owner_ + ": нет поля номер " + std::to_string(index + 1));
 }
 
 std::string Columns::fieldName(int index) const
 {
-    return owner_ + ", field \"" + Cp1251ToUtf8(columns_[static_cast<std::size_t>(index)].name) + "\"";
+    return owner_ + ", поле \"" + Cp1251ToUtf8(columns_[static_cast<std::size_t>(index)].name) + "\"";
 }
 
 std::string_view Columns::text(const Row& row, int index)
@@ -85,7 +85,7 @@ Date Columns::date(const Row& row, int index) const
         return ZeroDate;
     if (const auto date = ParseIso(text))
         return *date;
-    throw ConvertError(fieldName(index) + ": \"" + std::string(text) + "\" is not a date");
+    throw ConvertError(fieldName(index) + ": \"" + std::string(text) + "\" не дата");
 }
 
 std::int64_t Columns::integer(const Row& row, int index) const
@@ -108,7 +108,7 @@ std::int64_t Columns::integer(const Row& row, int index) const
         } catch (const ConvertError&) {
         }
     }
-    throw ConvertError(fieldName(index) + ": \"" + std::string(row.text(index)) + "\" is not a whole number");
+    throw ConvertError(fieldName(index) + ": \"" + std::string(row.text(index)) + "\" не целое число");
 }
 
 } // namespace venqor::sqlite

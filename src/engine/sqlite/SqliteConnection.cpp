@@ -129,13 +129,13 @@ std::string TableFile(const std::string& directory, std::string_view name)
 
 Connection::Connection(std::string location, std::string path, bool singleFile)
     : location_(std::move(location))
-    , owner_("database \"" + location_ + "\"")
+    , owner_("база данных \"" + location_ + "\"")
     , path_(std::move(path))
     , singleFile_(singleFile)
 {
     std::error_code ec;
     if (singleFile_ ? !fs::is_regular_file(path_, ec) : !fs::is_directory(path_, ec))
-        throw TableError(owner_ + ": no such " + (singleFile_ ? "file" : "directory"));
+        throw TableError(owner_ + ": " + (singleFile_ ? "нет такого файла" : "нет такой папки"));
     directory_ = singleFile_ ? fs::path(path_).parent_path().string() : path_;
     if (directory_.empty())
         directory_ = ".";
@@ -150,7 +150,7 @@ Connection::Connection(std::string location, std::string path, bool singleFile)
     const int opened = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     db_.reset(raw);
     if (opened != SQLITE_OK)
-        throw TableError(owner_ + ": " + (db_ ? lastError() : "out of memory"));
+        throw TableError(owner_ + ": " + (db_ ? lastError() : "недостаточно памяти"));
     sqlite3_extended_result_codes(db_.get(), 1);
     sqlite3_set_authorizer(db_.get(), authorize, this);
     // Another run may be writing the same file (two runs collecting into ANKT): wait for
@@ -248,11 +248,11 @@ bool Connection::attachFile(std::string_view name, bool create)
     for (const auto& schema : attached_)
         if (SameName(schema, name))
             return false;
-    const std::string table = "table \"" + std::string(name) + "\"";
+    const std::string table = "таблица \"" + std::string(name) + "\"";
     const std::string path = TableFile(directory_, name);
     std::error_code ec;
     if (!create && !fs::exists(path, ec))
-        throw TableError(table + ": no file \"" + path + "\"");
+        throw TableError(table + ": нет файла \"" + path + "\"");
 
     // SQLite attaches no file inside a transaction: the run's transaction is ended and
     // begun anew around the attachment (every row posted so far stays).
@@ -278,7 +278,7 @@ void Connection::resume(Transaction open)
 
 void Connection::attachNow(std::string_view name, const std::string& path)
 {
-    const std::string table = "table \"" + std::string(name) + "\"";
+    const std::string table = "таблица \"" + std::string(name) + "\"";
     const std::string schema = QuoteIdentifier(Cp1251ToUtf8(name));
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_.get(), "ATTACH DATABASE ?1 AS ?2", -1, &raw, nullptr) != SQLITE_OK)
@@ -289,7 +289,7 @@ void Connection::attachNow(std::string_view name, const std::string& path)
     sqlite3_bind_text(raw, 1, file.c_str(), -1, SQLITE_STATIC);
     sqlite3_bind_text(raw, 2, schemaName.c_str(), -1, SQLITE_STATIC);
     if (sqlite3_step(raw) != SQLITE_DONE)
-        fail(table + ", file \"" + path + "\"");
+        fail(table + ", файл \"" + path + "\"");
     const std::string check = "SELECT count(*) FROM " + schema + ".sqlite_schema";
     if (sqlite3_exec(db_.get(), check.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         const std::string message = lastError();
@@ -409,7 +409,7 @@ void Connection::execute(std::string_view sql)
 void Connection::beginRead()
 {
     if (transaction_ != Transaction::None)
-        throw TableError(owner_ + ": a transaction is already open");
+        throw TableError(owner_ + ": транзакция уже открыта");
     // Nothing is written inside a read transaction: a statement that would write (a user's
     // statement in the settings file) is refused by SQLite.
     run("PRAGMA query_only = ON");
@@ -427,7 +427,7 @@ void Connection::beginRead()
 void Connection::beginWrite()
 {
     if (transaction_ != Transaction::None)
-        throw TableError(owner_ + ": a transaction is already open");
+        throw TableError(owner_ + ": транзакция уже открыта");
     run("PRAGMA query_only = OFF");
     run("BEGIN IMMEDIATE");
     transaction_ = Transaction::Write;

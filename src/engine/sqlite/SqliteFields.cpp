@@ -70,7 +70,7 @@ void SetValue(Value& value, const FieldDef& field, std::string_view text, const 
             return;
         }
     } catch (const ConvertError& error) {
-        throw ConvertError(owner + ", field \"" + Cp1251ToUtf8(field.name) + "\": " + error.what());
+        throw ConvertError(owner + ", поле \"" + Cp1251ToUtf8(field.name) + "\": " + error.what());
     }
 }
 
@@ -89,7 +89,7 @@ void SetValue(Value& value, const FieldDef& field, std::int64_t number, const st
     case FieldType::Date:
         break;
     }
-    throw ConvertError(owner + ", field \"" + Cp1251ToUtf8(field.name) + "\": a number is not a date");
+    throw ConvertError(owner + ", поле \"" + Cp1251ToUtf8(field.name) + "\": число не дата");
 }
 
 void SetValue(Value& value, const FieldDef& field, Date date, const std::string& owner)
@@ -102,7 +102,7 @@ void SetValue(Value& value, const FieldDef& field, Date date, const std::string&
     } else if (field.type == FieldType::Text) {
         SetValue(value, field, date.isZero() ? std::string() : FormatDmy(date), owner);
     } else {
-        throw ConvertError(owner + ", field \"" + Cp1251ToUtf8(field.name) + "\": a date is not a number");
+        throw ConvertError(owner + ", поле \"" + Cp1251ToUtf8(field.name) + "\": дата не число");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/ReplacingFile.h"
+#include "base/SystemReason.h"
 #include "engine/SqlIdentifier.h"
 #include "engine/sqlite/SqliteFields.h"
 #include "engine/sqlite/SqliteObjects.h"
@@ -57,7 +58,7 @@ public:
     bool post() override
     {
         if (!pending_)
-            throw TableError(owner_ + ": no record to post");
+            throw TableError(owner_ + ": нет записи для сохранения");
         pending_ = false;
         sqlite3_stmt* insert = insert_.get();
         static const Value null;
@@ -71,8 +72,8 @@ public:
         if (code == SQLITE_CONSTRAINT_PRIMARYKEY)
             return false;
         if (rc == SQLITE_CONSTRAINT || rc == SQLITE_TOOBIG || rc == SQLITE_MISMATCH)
-            fail("record refused");
-        throw IoError(owner_ + ": cannot write the record (" + sqlite3_errmsg(db_) + ")");
+            fail("запись отвергнута");
+        throw IoError(owner_ + ": не удается записать запись (" + sqlite3_errmsg(db_) + ")");
     }
 
     void cancel() override { pending_ = false; }
@@ -97,7 +98,7 @@ protected:
         sqlite3_stmt* raw = nullptr;
         const std::string sql = "INSERT INTO " + table + " VALUES (" + values + ")";
         if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
-            fail("cannot prepare the insert");
+            fail("не удается подготовить вставку");
         insert_ = Statement(raw);
     }
 
@@ -112,7 +113,7 @@ protected:
     [[noreturn]] void fail(std::string_view what) const
     {
         throw TableError(owner_ + ": " + std::string(what) + " ("
-            + (db_ ? std::string(sqlite3_errmsg(db_)) : std::string("out of memory")) + ")");
+            + (db_ ? std::string(sqlite3_errmsg(db_)) : std::string("недостаточно памяти")) + ")");
     }
 
     const std::string& owner() const { return owner_; }
@@ -121,9 +122,9 @@ private:
     const FieldDef& field(int index) const
     {
         if (!pending_)
-            throw TableError(owner_ + ": no record inserted");
+            throw TableError(owner_ + ": запись не добавлена");
         if (index < 0 || static_cast<std::size_t>(index) >= fields_.size())
-            throw TableError(owner_ + ": no field number " + std::to_string(index + 1));
+            throw TableError(owner_ + ": нет поля номер " + std::to_string(index + 1));
         return fields_[static_cast<std::size_t>(index)];
     }
 
@@ -149,29 +150,29 @@ class FileLoader final : public RowLoader {
 public:
     FileLoader(const std::string& directory, const std::string& name, const std::vector<FieldDef>& fields,
         std::string_view primaryKey, const std::vector<IndexDef>& indexes)
-        : RowLoader("table \"" + name + "\" of \"" + directory + "\"", fields)
+        : RowLoader("таблица \"" + name + "\" в \"" + directory + "\"", fields)
     {
         const std::string columns = ColumnDefinitions(fields, primaryKey, owner());
         std::error_code ec;
         fs::create_directories(directory, ec);
         if (ec)
-            throw IoError(directory + ": cannot create the directory (" + ec.message() + ")");
+            throw IoError(directory + ": не удается создать папку (" + SystemReason(ec) + ")");
         const std::string target = TableFile(directory, name);
         // A journal beside the old file would be played into the new one by its next reader.
         for (const char* suffix : { "-journal", "-wal" })
             if (fs::exists(target + suffix))
-                throw IoError(target + ": the table is in use or was not closed cleanly (" + target + suffix
-                    + " exists)");
+                throw IoError(target + ": таблица занята или не была закрыта как следует (есть " + target
+                    + suffix + ")");
         file_ = std::make_unique<ReplacingFile>(target);
         if (file_->direct())
-            throw TableError(target + ": a table is a file, not a device");
+            throw TableError(target + ": таблица это файл, а не устройство");
         try {
             sqlite3* raw = nullptr;
             const int opened = sqlite3_open_v2(file_->path().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
             db_.reset(raw);
             use(raw);
             if (opened != SQLITE_OK)
-                throw TableError(target + ": cannot open the new file");
+                throw TableError(target + ": не удается открыть новый файл");
             for (const char* pragma : { "PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF",
                      "PRAGMA locking_mode=EXCLUSIVE", "PRAGMA temp_store=MEMORY" })
                 exec(pragma);
@@ -223,7 +224,7 @@ public:
     InPlaceLoader(std::shared_ptr<Connection> connection, const std::string& name,
         const std::vector<FieldDef>& fields, std::string_view primaryKey,
         const std::vector<IndexDef>& indexes)
-        : RowLoader("table \"" + name + "\" of \"" + connection->location() + "\"", fields)
+        : RowLoader("таблица \"" + name + "\" в \"" + connection->location() + "\"", fields)
         , connection_(std::move(connection))
         , table_("main." + QuoteIdentifier(Cp1251ToUtf8(name)))
         , newName_(QuoteIdentifier(Cp1251ToUtf8("venqor_load_" + name)))

@@ -13,7 +13,7 @@ class SqliteQuery final : public Query {
 public:
     explicit SqliteQuery(std::shared_ptr<Connection> connection)
         : connection_(std::move(connection))
-        , owner_("query on \"" + connection_->location() + "\"")
+        , owner_("запрос к \"" + connection_->location() + "\"")
     {
     }
 
@@ -23,7 +23,7 @@ public:
         statement_ = {};
         twin_.reset();
         sql_ = sql;
-        owner_ = "query \"" + Cp1251ToUtf8(sql_) + "\" on \"" + connection_->location() + "\"";
+        owner_ = "запрос \"" + Cp1251ToUtf8(sql_) + "\" к \"" + connection_->location() + "\"";
     }
 
     void prepare() override
@@ -33,9 +33,9 @@ public:
         const std::string utf8 = Cp1251ToUtf8(sql_);
         Connection::Prepared prepared = connection_->prepareRead(utf8, owner_);
         if (!prepared.statement)
-            throw TableError(owner_ + ": no statement");
+            throw TableError(owner_ + ": нет команды");
         if (!IsBlank(std::string_view(utf8).substr(prepared.used)))
-            throw TableError(owner_ + ": more than one statement");
+            throw TableError(owner_ + ": больше одной команды");
         statement_ = std::move(prepared.statement);
         onlyReads_ = prepared.onlyReads;
         columns_.resetFromStatement(statement_.get(), owner_);
@@ -81,8 +81,8 @@ public:
         // Refused before it runs, so that it cannot make a file (ATTACH, VACUUM INTO) either.
         if (!onlyReads_)
             throw TableError(owner_
-                + ": refused: a query only reads, and this statement would write, change a setting or "
-                  "attach a file");
+                + ": отвергнуто: запрос только читает, а эта команда записала бы, изменила бы настройку или "
+                  "подключила бы файл");
         sqlite3_reset(statement_.get());
         const int rc = sqlite3_step(statement_.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -128,7 +128,7 @@ public:
     int fieldIndex(std::string_view name) const override
     {
         if (!statement_)
-            throw TableError(owner_ + ": the query is not prepared");
+            throw TableError(owner_ + ": запрос не подготовлен");
         return columns_.indexOf(name);
     }
 
@@ -161,13 +161,13 @@ private:
         for (std::size_t i = 0; i < parameters_.size(); ++i)
             if (SameName(parameters_[i], name))
                 return static_cast<int>(i + 1);
-        throw TableError(owner_ + ": no parameter \"" + std::string(name) + "\"");
+        throw TableError(owner_ + ": нет параметра \"" + std::string(name) + "\"");
     }
 
     sqlite3_stmt* currentRow() const
     {
         if (!hasRow_)
-            throw TableError(owner_ + ": no current row");
+            throw TableError(owner_ + ": нет текущей строки");
         return statement_.get();
     }
 

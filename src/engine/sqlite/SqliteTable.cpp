@@ -51,7 +51,7 @@ public:
     SqliteTable(std::shared_ptr<Connection> connection, std::string name)
         : connection_(std::move(connection))
         , name_(std::move(name))
-        , owner_("table \"" + name_ + "\" of \"" + connection_->location() + "\"")
+        , owner_("таблица \"" + name_ + "\" в \"" + connection_->location() + "\"")
     {
     }
 
@@ -77,7 +77,7 @@ public:
             columns.push_back({ std::move(field), fields_.back().type == FieldType::Date });
         }
         if (fields_.empty())
-            throw TableError(owner_ + ": no such table");
+            throw TableError(owner_ + ": нет такой таблицы");
         columns_.reset(std::move(columns), owner_);
         open_ = true;
     }
@@ -99,10 +99,10 @@ public:
         std::vector<std::string> fields = SplitFieldList(list);
         if (fields.empty()) {
             if (primaryKey_.size() != 1)
-                throw TableError(owner_ + ": no primary index on one field");
+                throw TableError(owner_ + ": нет первичного индекса по одному полю");
             fields = primaryKey_;
         } else if (!hasIndex(fields)) {
-            throw TableError(owner_ + ": no index on \"" + Cp1251ToUtf8(list) + "\"");
+            throw TableError(owner_ + ": нет индекса по \"" + Cp1251ToUtf8(list) + "\"");
         }
         // The zero date is bound as NULL, which a date field equals nowhere: a lookup with
         // it finds no record, as a query's "BIRTH=:BIRTH" does (a namesake without a birth
@@ -230,7 +230,7 @@ public:
     void post() override
     {
         if (pending_.empty())
-            throw TableError(owner_ + ": no record to post");
+            throw TableError(owner_ + ": нет записи для сохранения");
         if (!insert_) {
             std::string names, values;
             for (std::size_t i = 0; i < fields_.size(); ++i) {
@@ -245,7 +245,7 @@ public:
         const auto refusal = connection_->stepUnderSavepoint(insert);
         sqlite3_clear_bindings(insert);
         if (refusal)
-            throw TableError(owner_ + ": record refused: " + *refusal);
+            throw TableError(owner_ + ": запись отвергнута: " + *refusal);
         pending_.clear();
     }
 
@@ -329,14 +329,14 @@ private:
     void requireOpen() const
     {
         if (!open_)
-            throw TableError(owner_ + ": the table is not open");
+            throw TableError(owner_ + ": таблица не открыта");
     }
 
     void requireKey(std::size_t fieldCount)
     {
         if (keyFields_.size() != fieldCount)
-            throw TableError(owner_ + ": the current index does not take a key of "
-                + std::to_string(fieldCount) + " field" + (fieldCount == 1 ? "" : "s"));
+            throw TableError(
+                owner_ + ": текущий индекс не принимает ключ из " + std::to_string(fieldCount) + " полей");
     }
 
     bool stepLookup()
@@ -348,16 +348,16 @@ private:
     sqlite3_stmt* currentRow() const
     {
         if (!hasRow_)
-            throw TableError(owner_ + ": no current record");
+            throw TableError(owner_ + ": нет текущей записи");
         return lookup_.get();
     }
 
     const FieldDef& pendingField(int index) const
     {
         if (pending_.empty())
-            throw TableError(owner_ + ": no record inserted");
+            throw TableError(owner_ + ": запись не добавлена");
         if (index < 0 || index >= fieldCount())
-            throw TableError(owner_ + ": no field number " + std::to_string(index + 1));
+            throw TableError(owner_ + ": нет поля номер " + std::to_string(index + 1));
         return fields_[static_cast<std::size_t>(index)];
     }
 

@@ -150,8 +150,20 @@ TEST(ReportViewer, PrintsPagedToThePrinterPortAfterTheQuestion)
         oem.replace(at, 6, "\x91\xE2\xE0\xAE\xAA\xA0");
     EXPECT_EQ(readFile(dir.file("lp0")), oem + "\f");
 
-    // A page edit that is no number stops the job before anything is written.
+    // A range without a page of the report (130 lines are three pages) is refused before
+    // anything is written, naming the pages there are.
     std::filesystem::remove(dir.file("lp0"));
+    v.answers.messages.clear();
+    v.edit("edtFirstPage").setText(QStringLiteral("5"));
+    v.edit("edtLastPage").setText(QStringLiteral("9"));
+    v.click("sbtnPrint");
+    EXPECT_EQ(v.answers.messages,
+        (QStringList { QStringLiteral("Вывести текст отчета на принтер?"),
+            QStringLiteral("В отчете нет страниц с 5 по 9: в нем страницы с 1 по 3") }));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("lp0")));
+    v.edit("edtFirstPage").setText(QStringLiteral("2"));
+
+    // A page edit that is no number stops the job before anything is written.
     v.answers.messages.clear();
     v.edit("edtLastPage").setText(QStringLiteral("x"));
     v.click("sbtnPrint");

@@ -58,16 +58,16 @@ void parsePages(std::string_view text, DevicePrintOptions& options)
 void refusePagesOutside(const PrintReportArgs& a)
 {
     ReportTextReader report(a.report, MaxPrintedLine);
-    const long long pages = CountPages(
+    const auto pages = PagesOutsideRange(
         [&](std::string& line) {
             ThrowIfStopRequested();
             return report.next(line);
         },
-        a.options.NlinesMax);
-    if (a.options.lastPage < 1 || a.options.firstPage > pages)
+        a.options);
+    if (pages)
         throw UsageError("--pages " + std::to_string(a.options.firstPage) + "-"
             + std::to_string(a.options.lastPage) + ": the report has no such page; its pages are 1 to "
-            + std::to_string(pages));
+            + std::to_string(*pages));
 }
 
 PrintReportArgs parseArgs(Args& args)
@@ -121,8 +121,7 @@ int runPrintReport(Args& args, Io& io)
     }
     // The report is read and printed line by line: a report of any size takes little memory.
     CatchStopSignals();
-    if (!a.options.allPages)
-        refusePagesOutside(a);
+    refusePagesOutside(a);
     ReportTextReader report(a.report, MaxPrintedLine);
     OutTextFile device(a.device);
     PrintToDevice(

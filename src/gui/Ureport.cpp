@@ -28,11 +28,24 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 namespace venqor::gui {
 
 namespace {
+
+// The report's lines as the printer port prints them.
+ReportLineSource linesOf(const ReportDocument& report)
+{
+    auto lines = std::make_shared<ReportDocument::LineReader>(report.ReadLines());
+    return [lines, line = ReportLine()](std::string& text) mutable {
+        if (!lines->next(line))
+            return false;
+        text = line.text();
+        return true;
+    };
+}
 
 QToolButton* toolButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint)
 {
@@ -194,21 +207,26 @@ void TfrmReport::btnPrintClick()
         options.formFeed = cbxFormFeed->isChecked();
         options.SetPages(
             chkAllPages->isChecked(), ToCp1251(edtFirstPage->text()), ToCp1251(edtLastPage->text()));
+        // A range without a page of the report would print nothing but a form feed.
+        if (const auto pages = PagesOutsideRange(linesOf(report_), options)) {
+            Inform(this,
+                QStringLiteral("В отчете нет страниц с %1 по %2: в нем страницы с 1 по %3")
+                    .arg(options.firstPage)
+                    .arg(options.lastPage)
+                    .arg(*pages));
+            return;
+        }
         if (!mayWrite(printerPort_))
             return;
         stoppable([&] {
             RunWithProgress(this, QStringLiteral("Вывод отчета на принтер..."), report_.LineCount(),
                 [&](JobProgress& progress) {
-                    ReportDocument::LineReader lines = report_.ReadLines();
-                    ReportLine line;
+                    const ReportLineSource lines = linesOf(report_);
                     std::uint64_t printed = 0;
                     PrintToDevice(
                         [&](std::string& text) {
                             progress.Step(printed++);
-                            if (!lines.next(line))
-                                return false;
-                            text = line.text();
-                            return true;
+                            return lines(text);
                         },
                         printerPort_, options);
                 });

@@ -127,6 +127,16 @@ long long CountPages(const ReportLineSource& next, int NlinesMax)
     return paging.Page();
 }
 
+std::optional<long long> PagesOutsideRange(const ReportLineSource& next, const DevicePrintOptions& options)
+{
+    if (options.allPages)
+        return std::nullopt;
+    const long long pages = CountPages(next, options.NlinesMax);
+    if (options.lastPage >= 1 && options.firstPage <= pages)
+        return std::nullopt;
+    return pages;
+}
+
 namespace {
 
 ReportLineSource linesOf(const std::vector<std::string>& lines)

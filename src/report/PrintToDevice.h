@@ -3,6 +3,7 @@
 #include "scan/TextFile.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,10 @@ inline constexpr std::size_t MaxPrintedLine = 255;
 void PrintToDevice(const ReportLineSource& next, OutTextFile& device, const DevicePrintOptions& options);
 // The pages PrintToDevice makes of the lines (1 when it makes no pages).
 long long CountPages(const ReportLineSource& next, int NlinesMax);
+// When the options' page range holds none of the report's pages, which would print nothing
+// but a form feed: the number of pages the report has. Nothing when all pages are printed
+// or the range holds one of them.
+std::optional<long long> PagesOutsideRange(const ReportLineSource& next, const DevicePrintOptions& options);
 void PrintToDevice(
     const std::vector<std::string>& lines, OutTextFile& device, const DevicePrintOptions& options);
 

@@ -279,20 +279,24 @@ private:
     }
 
     // Appends the statement's row to `arena`.
+    // Each column is read through its value, one call into the statement per column rather
+    // than one per property: the value is used at once, on the one thread that runs the
+    // statement, as the statement's own column functions would use it.
     void keep(sqlite3_stmt* statement, Arena& arena) const
     {
-        const StatementRow row(statement);
         for (int i = 0; i < columns_.size(); ++i) {
-            const int type = row.type(i);
+            sqlite3_value* value = sqlite3_column_value(statement, i);
+            const int type = sqlite3_value_type(value);
             arena += static_cast<char>(type);
             if (type == SQLITE_INTEGER)
-                put(arena, row.integer(i));
+                put(arena, static_cast<std::int64_t>(sqlite3_value_int64(value)));
             if (type == SQLITE_FLOAT)
-                put(arena, row.real(i));
+                put(arena, sqlite3_value_double(value));
             if (type == SQLITE_FLOAT || type == SQLITE_TEXT || type == SQLITE_BLOB) {
-                const std::string_view text = row.text(i);
-                put(arena, static_cast<std::uint32_t>(text.size()));
-                arena += text;
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                const auto size = text ? static_cast<std::uint32_t>(sqlite3_value_bytes(value)) : 0U;
+                put(arena, size);
+                arena.append(text ? text : "", size);
             }
         }
     }

@@ -3,9 +3,11 @@
 #include "base/Errors.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace venqor::sqlite {
 
@@ -49,13 +51,6 @@ struct OrderKey {
     std::uint64_t major = 0;
     std::uint64_t minor = 0;
     std::uint32_t index = 0;
-
-    friend bool operator<(const OrderKey& a, const OrderKey& b)
-    {
-        return a.major != b.major ? a.major < b.major
-            : a.minor != b.minor  ? a.minor < b.minor
-                                  : a.index < b.index;
-    }
 };
 
 // The first `count` bytes of `text` (NUL after its end) as a big-endian number, shifted by `shift`.
@@ -78,6 +73,32 @@ OrderKey orderKey(LookupKind kind, const LookupKey& key, std::size_t index)
         order.minor = leadingBytes(key.nam, 4, 32) | leadingBytes(key.otch, 4, 0);
     }
     return order;
+}
+
+// Sorts `keys`, made in the order of their index, into lookup order: a stable radix sort on
+// the bytes of minor, then of major, lowest first, each pass skipped where all keys share the
+// byte (a lookup by number varies in four bytes only). Several times as fast as a comparison
+// sort on a block's keys; `scratch` is its second buffer.
+void sortInLookupOrder(std::vector<OrderKey>& keys, std::vector<OrderKey>& scratch)
+{
+    scratch.resize(keys.size());
+    for (int pass = 0; pass < 16; ++pass) {
+        const int shift = pass % 8 * 8;
+        const auto byteOf = [pass, shift](const OrderKey& key) {
+            return static_cast<std::size_t>((pass < 8 ? key.minor : key.major) >> shift & 0xFF);
+        };
+        std::array<std::size_t, 256> start {};
+        for (const OrderKey& key : keys)
+            ++start[byteOf(key)];
+        if (std::ranges::find(start, keys.size()) != start.end())
+            continue; // one byte for all: the order stays
+        std::size_t sum = 0;
+        for (std::size_t& count : start)
+            sum += std::exchange(count, sum);
+        for (const OrderKey& key : keys)
+            scratch[start[byteOf(key)]++] = key;
+        keys.swap(scratch);
+    }
 }
 
 class KeptBlockLookup final : public BlockLookup {
@@ -110,7 +131,7 @@ public:
             order_.resize(keys.size());
             for (std::size_t i = 0; i < keys.size(); ++i)
                 order_[i] = orderKey(kind_, keys[i], i);
-            std::sort(order_.begin(), order_.end());
+            sortInLookupOrder(order_, scratch_);
             arenas_[0].clear();
             chunks = Chunks::Of(keys, answers, lookUps_.size() > 1);
         } catch (...) {
@@ -329,7 +350,7 @@ private:
     std::vector<SingleLookup> lookUps_;
     std::vector<Arena> arenas_; // the rows found through each connection, in lookup order
     const int num_;             // the field NUM, for lookups by names and birth date
-    std::vector<OrderKey> order_;
+    std::vector<OrderKey> order_, scratch_;
     std::vector<Found> found_;
     std::mutex taking_; // guards what follows
     std::condition_variable chunksSetUp_;

@@ -86,6 +86,46 @@ TEST_F(LineBufTest, LineEndAndFileEndRules)
     }
 }
 
+TEST_F(LineBufTest, StopsAnywhereInALongLine)
+{
+    // Long enough to be read eight bytes at a time: ASCII runs and code page 866 letters.
+    const std::string text = "\x8E"
+                             "123-456-789 01 \x88\xA2\xA0\xAD\xAE\xA2 Ivanov \x88\xA2\xA0\xAD 01.02.1990";
+    const auto recoded = [](std::string oem) {
+        for (char& c : oem)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                c = static_cast<char>(OemToAnsiTable[static_cast<unsigned char>(c) - 0x80]);
+        return oem;
+    };
+    struct Stop {
+        const char* name;
+        std::string bytes;
+        bool lfEndsLine;
+        bool endsLine;
+        std::string stored;
+    } stops[] = {
+        { "cr lf", "\r\n", false, true, "" },
+        { "lf with lf on", "\n", true, true, "" },
+        { "lf stored", "\n", false, false, "\n" },
+        { "ctrl-z with data after it", "\x1A", false, false, "" },
+        { "control character", "\x01", false, false, "\x01" },
+    };
+    scan.Options.RecodeOem = true;
+    for (const Stop& stop : stops) {
+        scan.Options.LfEndsLine = stop.lfEndsLine;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const std::string before = recoded(text.substr(0, at));
+            const std::string after = recoded(text.substr(at));
+            const Lines expected
+                = stop.endsLine ? Lines { before, after } : Lines { before + stop.stored + after };
+            const std::string bytes = text.substr(0, at) + stop.bytes + text.substr(at) + "\r\n";
+            for (const std::size_t chunk : { std::size_t { 5 }, std::size_t { 1 } << 20 })
+                EXPECT_EQ(readLines(bytes, chunk), expected)
+                    << stop.name << " at " << at << ", chunks of " << chunk;
+        }
+    }
+}
+
 TEST_F(LineBufTest, OverlongLinesKeepTheirFirst2047Characters)
 {
     std::string pattern;

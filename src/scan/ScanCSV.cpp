@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace venqor {
@@ -68,8 +69,18 @@ constexpr ByteSet lineStops(bool lfEndsLine)
     return set;
 }
 
+// Whether any of the eight bytes of `word` is below 0x20.
+constexpr bool hasControlByte(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    return ((word - ones * 0x20) & ~word & ones * 0x80) != 0;
+}
+
 constexpr ByteSet StopsAtCr = lineStops(false);
 constexpr ByteSet StopsAtCrOrLf = lineStops(true);
+static_assert(
+    std::ranges::find(StopsAtCrOrLf.begin() + 0x20, StopsAtCrOrLf.end(), true) == StopsAtCrOrLf.end(),
+    "hasControlByte() finds every stop");
 
 bool isBlankClass(unsigned char c)
 {
@@ -220,6 +231,19 @@ void LineScanner::ReadLineBuf(InTextFile& file)
             const std::size_t kept = std::min(size, static_cast<std::size_t>(MaxLineLen - n));
             char* out = LineBuf + n;
             std::size_t i = 0;
+            // Eight bytes at a time while none of them is a control character (every stop
+            // is one): no test per byte, and no recoding of ASCII, which both maps keep.
+            for (std::uint64_t word; i + 8 <= kept; i += 8) {
+                std::memcpy(&word, bytes + i, 8);
+                if (hasControlByte(word))
+                    break;
+                if ((word & 0x8080808080808080) == 0) {
+                    std::memcpy(out + i, &word, 8);
+                    continue;
+                }
+                for (std::size_t k = 0; k < 8; ++k)
+                    out[i + k] = map[bytes[i + k]];
+            }
             while (i < kept && !stops[bytes[i]]) {
                 out[i] = map[bytes[i]];
                 ++i;

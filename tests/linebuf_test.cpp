@@ -316,6 +316,24 @@ TEST_F(LineBufTest, UpperLineBufKeepsTheTerminator)
     EXPECT_EQ(scan.LineBuf[scan.LineLen], 0);
 }
 
+TEST_F(LineBufTest, UpperLineBufAsUpperCyrAtEveryPlace)
+{
+    // Every byte, at every place of the eight that the line is cased at once, and in the tail.
+    std::string bytes;
+    for (int b = 1; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        const std::string text = std::string(shift, 'x') + bytes;
+        scan.SetLineBuf(text);
+        scan.UpperLineBuf();
+        std::string expected;
+        for (const char c : text)
+            expected += UpperCyr(c);
+        EXPECT_EQ(lineBuf(scan), expected) << shift;
+        EXPECT_EQ(scan.LineBuf[scan.LineLen], 0) << shift;
+    }
+}
+
 TEST_F(LineBufTest, WriteLineBufOem)
 {
     struct Case {

@@ -374,6 +374,33 @@ constexpr std::array<char, 256> UpperTable = [] {
     return t;
 }();
 
+// UpperTable on the eight bytes of `word` at once: a-z and 0xE0..0xFF less 0x20, 0xB8 less
+// 0x10. The tests work on the low seven bits of each byte, which no sum carries out of.
+constexpr std::uint64_t upperWord(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t high = ones * 0x80;
+    const std::uint64_t low = word & ones * 0x7F;
+    const std::uint64_t isHigh = word & high;
+    const std::uint64_t atLeast61 = (low + ones * (0x80 - 0x61)) & high;
+    const std::uint64_t atLeast7B = (low + ones * (0x80 - 0x7B)) & high;
+    const std::uint64_t atLeastE0 = (low + ones * (0x80 - 0x60)) & high; // of the high bytes
+    const std::uint64_t lowerLatin = ~isHigh & atLeast61 & ~atLeast7B;
+    const std::uint64_t lowerCyrillic = isHigh & atLeastE0;
+    const std::uint64_t notYo = low ^ ones * 0x38;
+    const std::uint64_t yo = isHigh & ~((notYo + ones * 0x7F) | notYo) & high;
+    return word - ((lowerLatin | lowerCyrillic) >> 2) - (yo >> 3);
+}
+
+static_assert([] {
+    for (int b = 0; b < 256; ++b)
+        if (upperWord(static_cast<std::uint64_t>(b) << 40)
+            != static_cast<std::uint64_t>(static_cast<unsigned char>(UpperTable[static_cast<std::size_t>(b)]))
+                << 40)
+            return false;
+    return true;
+}());
+
 } // namespace
 
 char UpperCyr(char ch)
@@ -386,7 +413,13 @@ void LineScanner::UpperLineBuf()
     // Local copies: a store into the buffer could otherwise alias LineLen on every step.
     char* const line = LineBuf;
     const int length = LineLen;
-    for (int i = 0; i <= length; ++i)
+    int i = 0;
+    for (std::uint64_t word; i + 8 <= length; i += 8) {
+        std::memcpy(&word, line + i, 8);
+        word = upperWord(word);
+        std::memcpy(line + i, &word, 8);
+    }
+    for (; i <= length; ++i)
         line[i] = UpperTable[static_cast<unsigned char>(line[i])];
 }
 

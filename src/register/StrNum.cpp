@@ -1,5 +1,7 @@
 #include "register/StrNum.h"
 
+#include <optional>
+
 namespace venqor {
 
 namespace {
@@ -16,6 +18,32 @@ int checkOfWeightedSum(int sum)
 {
     const int check = sum % 101;
     return check == 100 ? 0 : check;
+}
+
+// The number read from `text` when it is written XXX-XXX-XXX YY, as nearly every number
+// is: what the general rule of TextToStrNum reads there, without its tests on every
+// character.
+std::optional<std::int32_t> fromWrittenForm(std::string_view text)
+{
+    if (text.size() < StrNumTextLen || text[3] != '-' || text[7] != '-' || text[11] != ' ')
+        return std::nullopt;
+    const auto digitAt = [text](std::size_t i) { return static_cast<unsigned>(text[i] - '0'); };
+    std::int32_t body = 0;
+    int digitSum = 0;
+    int weightedSum = 0;
+    for (const std::size_t i : { 0, 1, 2, 4, 5, 6, 8, 9, 10 }) {
+        const unsigned digit = digitAt(i);
+        if (digit > 9)
+            return std::nullopt;
+        body = body * 10 + static_cast<std::int32_t>(digit);
+        digitSum += static_cast<int>(digit);
+        weightedSum += digitSum;
+    }
+    const unsigned tens = digitAt(12);
+    const unsigned units = digitAt(13);
+    if (tens > 9 || units > 9)
+        return std::nullopt;
+    return checkOfWeightedSum(weightedSum) == static_cast<int>(tens * 10 + units) ? body : -body;
 }
 
 } // namespace
@@ -58,6 +86,8 @@ std::string StrNumToText(std::int32_t value)
 
 std::int32_t TextToStrNum(std::string_view text)
 {
+    if (const auto number = fromWrittenForm(text))
+        return *number;
     text = text.substr(0, StrNumTextLen);
     int digits = 0;
     std::int32_t body = 0;

@@ -362,6 +362,46 @@ TEST_F(LineBufTest, WriteLineBufOem)
     }
 }
 
+TEST_F(LineBufTest, CopyKeepsTheBytesLeftAsRead)
+{
+    // Code page 866 with ASCII runs and a box-drawing line that reads as minus signs: bytes
+    // left as they were go out as read, a changed one recoded, wherever it lies; so is one
+    // changed into the very byte that was read there.
+    const std::string oem = "\x8E"
+                            "123-456-789 64 \xC4\xC4 Ivanov  \x88\xA2\xA0\xAD  \xF0 tail 01.02.1990";
+    const auto recoded = [](char letter) {
+        LineScanner alone;
+        std::string out;
+        OutTextFile file(std::make_unique<StringSink>(out), "out.txt");
+        alone.SetLineBuf(std::string(1, letter));
+        alone.WriteLineBufOem(file);
+        file.Commit();
+        return out.front();
+    };
+    scan.Options.RecodeOem = true;
+    scan.Options.KeepRawLine = true;
+    for (std::size_t changed = 0; changed <= oem.size(); ++changed) {
+        for (const bool intoTheRawByte : { false, true }) {
+            InTextFile in(MemorySource(oem + "\r\n"), "in.txt");
+            scan.ReadLineBuf(in);
+            std::string expected = oem + "\r\n";
+            if (changed < oem.size()) {
+                const char letter = intoTheRawByte ? oem[changed] : scan.LineBuf[changed] == 'Z' ? 'Y' : 'Z';
+                if (letter == scan.LineBuf[changed])
+                    continue; // no change
+                scan.LineBuf[changed] = letter;
+                expected[changed] = recoded(letter);
+            }
+            std::string out;
+            OutTextFile file(std::make_unique<StringSink>(out), "out.txt");
+            scan.WriteLineBufOem(file);
+            file.Commit();
+            EXPECT_EQ(out, expected) << "changed at " << changed
+                                     << (intoTheRawByte ? " into the byte read" : "");
+        }
+    }
+}
+
 TEST_F(LineBufTest, ReadAndWriteRoundTripLetters)
 {
     // A record line in code page 866 comes back byte for byte.

@@ -408,19 +408,21 @@ char UpperCyr(char ch)
     return UpperTable[static_cast<unsigned char>(ch)];
 }
 
+void UpperCyrText(char* text, std::size_t size)
+{
+    std::size_t i = 0;
+    for (std::uint64_t word; i + 8 <= size; i += 8) {
+        std::memcpy(&word, text + i, 8);
+        word = upperWord(word);
+        std::memcpy(text + i, &word, 8);
+    }
+    for (; i < size; ++i)
+        text[i] = UpperTable[static_cast<unsigned char>(text[i])];
+}
+
 void LineScanner::UpperLineBuf()
 {
-    // Local copies: a store into the buffer could otherwise alias LineLen on every step.
-    char* const line = LineBuf;
-    const int length = LineLen;
-    int i = 0;
-    for (std::uint64_t word; i + 8 <= length; i += 8) {
-        std::memcpy(&word, line + i, 8);
-        word = upperWord(word);
-        std::memcpy(line + i, &word, 8);
-    }
-    for (; i <= length; ++i)
-        line[i] = UpperTable[static_cast<unsigned char>(line[i])];
+    UpperCyrText(LineBuf, static_cast<std::size_t>(LineLen) + 1);
 }
 
 void LineScanner::WriteLineBufOem(OutTextFile& file) const
@@ -439,18 +441,32 @@ void LineScanner::WriteLineBufOem(OutTextFile& file) const
     const auto* raw = reinterpret_cast<const unsigned char*>(RawLine.data());
     const std::size_t buffered = std::min(RawLine.size(), static_cast<std::size_t>(MaxLineLen));
     const auto length = static_cast<std::size_t>(LineLen);
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(LineBuf[i]);
-        // A code page 866 byte the command left as it was is copied as it was read; a
-        // Windows-1251 file is recoded whole, as its copy is in code page 866.
+    // A code page 866 byte the command left as it was is copied as it was read; a
+    // Windows-1251 file is recoded whole, as its copy is in code page 866.
+    const auto oemByte = [&](std::size_t i) {
         const bool asRead = Options.RecodeOem && i < buffered && read[raw[i]] == LineBuf[i];
-        out[i] = asRead ? static_cast<char>(raw[i]) : map[c];
+        return asRead ? static_cast<char>(raw[i]) : map[static_cast<unsigned char>(LineBuf[i])];
+    };
+    // Eight ASCII bytes left as they were read are copied at once.
+    const std::size_t wordsEnd = Options.RecodeOem ? std::min(length, buffered) : 0;
+    std::size_t i = 0;
+    for (std::uint64_t word, rawWord; i + 8 <= wordsEnd; i += 8) {
+        std::memcpy(&word, LineBuf + i, 8);
+        std::memcpy(&rawWord, raw + i, 8);
+        if (word == rawWord && (word & 0x8080808080808080) == 0) {
+            std::memcpy(out + i, &word, 8);
+            continue;
+        }
+        for (std::size_t k = i; k < i + 8; ++k)
+            out[k] = oemByte(k);
     }
+    for (; i < length; ++i)
+        out[i] = oemByte(i);
     file.Write(std::string_view(out, length));
     if (RawLine.size() > buffered && length == buffered) {
         // The end of a line longer than the buffer, which no command reads or changes.
-        for (std::size_t i = buffered; i < RawLine.size(); ++i)
-            file.Write(Options.RecodeOem ? RawLine[i] : map[raw[i]]);
+        for (std::size_t k = buffered; k < RawLine.size(); ++k)
+            file.Write(Options.RecodeOem ? RawLine[k] : map[raw[k]]);
     }
     file.WriteLineEnd();
 }

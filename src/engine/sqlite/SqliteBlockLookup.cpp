@@ -44,6 +44,19 @@ template <typename T> T take(const char*& p)
     return value;
 }
 
+// Fetches the cache lines of `*object` ahead of its use.
+template <typename T> void prefetch(const T* object, bool forWriting)
+{
+    const auto* first = reinterpret_cast<const char*>(object);
+    if (forWriting) {
+        __builtin_prefetch(first, 1);
+        __builtin_prefetch(first + sizeof(T) - 1, 1);
+    } else {
+        __builtin_prefetch(first);
+        __builtin_prefetch(first + sizeof(T) - 1);
+    }
+}
+
 // A key's place in the lookup order: leading bytes of the key as numbers, compared in
 // turn, then the key's own position. Neighbours in this order are neighbours in the index
 // (names differing only after their first bytes stay close).
@@ -277,11 +290,13 @@ private:
         const SingleLookup& lookUp = lookUps_[run];
         for (std::size_t k = begin; k < end; ++k) {
             const std::size_t i = order_[k].index;
-            // The keys are taken out of their order: fetch those a few lookups ahead.
+            // The keys are taken out of their order: fetch those a few lookups ahead, and the
+            // places of their answers, which are written.
             if (k + PrefetchAhead < end) {
-                const auto* ahead = reinterpret_cast<const char*>(&keys[order_[k + PrefetchAhead].index]);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + sizeof(LookupKey) - 1);
+                const std::size_t next = order_[k + PrefetchAhead].index;
+                prefetch(&keys[next], false);
+                prefetch(&answers[next], true);
+                prefetch(&found_[next], true);
             }
             try {
                 if (sqlite3_stmt* row = lookUp(keys[i])) {

@@ -89,27 +89,30 @@ OrderKey orderKey(LookupKind kind, const LookupKey& key, std::size_t index)
 }
 
 // Sorts `keys`, made in the order of their index, into lookup order: a stable radix sort on
-// the bytes of minor, then of major, lowest first, each pass skipped where all keys share the
-// byte (a lookup by number varies in four bytes only). Several times as fast as a comparison
-// sort on a block's keys; `scratch` is its second buffer.
+// the bytes of minor, then of major, lowest first. The counts of every byte are taken in one
+// pass; a byte that all keys share needs no pass of its own (a lookup by number varies in
+// four bytes only). Several times as fast as a comparison sort on a block's keys; `scratch`
+// is its second buffer.
 void sortInLookupOrder(std::vector<OrderKey>& keys, std::vector<OrderKey>& scratch)
 {
+    constexpr int Bytes = 16;
+    const auto byteOf = [](const OrderKey& key, int byte) {
+        return static_cast<std::size_t>((byte < 8 ? key.minor : key.major) >> (byte % 8 * 8) & 0xFF);
+    };
+    std::vector<std::array<std::size_t, 256>> starts(Bytes);
+    for (const OrderKey& key : keys)
+        for (int byte = 0; byte < Bytes; ++byte)
+            ++starts[static_cast<std::size_t>(byte)][byteOf(key, byte)];
     scratch.resize(keys.size());
-    for (int pass = 0; pass < 16; ++pass) {
-        const int shift = pass % 8 * 8;
-        const auto byteOf = [pass, shift](const OrderKey& key) {
-            return static_cast<std::size_t>((pass < 8 ? key.minor : key.major) >> shift & 0xFF);
-        };
-        std::array<std::size_t, 256> start {};
-        for (const OrderKey& key : keys)
-            ++start[byteOf(key)];
+    for (int byte = 0; byte < Bytes; ++byte) {
+        std::array<std::size_t, 256>& start = starts[static_cast<std::size_t>(byte)];
         if (std::ranges::find(start, keys.size()) != start.end())
-            continue; // one byte for all: the order stays
+            continue; // one value for all: the order stays
         std::size_t sum = 0;
         for (std::size_t& count : start)
             sum += std::exchange(count, sum);
         for (const OrderKey& key : keys)
-            scratch[start[byteOf(key)]++] = key;
+            scratch[start[byteOf(key, byte)]++] = key;
         keys.swap(scratch);
     }
 }

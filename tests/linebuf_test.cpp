@@ -86,6 +86,46 @@ TEST_F(LineBufTest, LineEndAndFileEndRules)
     }
 }
 
+TEST_F(LineBufTest, StopsAnywhereInALongLine)
+{
+    // Long enough to be read eight bytes at a time: ASCII runs and code page 866 letters.
+    const std::string text = "\x8E"
+                             "123-456-789 01 \x88\xA2\xA0\xAD\xAE\xA2 Ivanov \x88\xA2\xA0\xAD 01.02.1990";
+    const auto recoded = [](std::string oem) {
+        for (char& c : oem)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                c = static_cast<char>(OemToAnsiTable[static_cast<unsigned char>(c) - 0x80]);
+        return oem;
+    };
+    struct Stop {
+        const char* name;
+        std::string bytes;
+        bool lfEndsLine;
+        bool endsLine;
+        std::string stored;
+    } stops[] = {
+        { "cr lf", "\r\n", false, true, "" },
+        { "lf with lf on", "\n", true, true, "" },
+        { "lf stored", "\n", false, false, "\n" },
+        { "ctrl-z with data after it", "\x1A", false, false, "" },
+        { "control character", "\x01", false, false, "\x01" },
+    };
+    scan.Options.RecodeOem = true;
+    for (const Stop& stop : stops) {
+        scan.Options.LfEndsLine = stop.lfEndsLine;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const std::string before = recoded(text.substr(0, at));
+            const std::string after = recoded(text.substr(at));
+            const Lines expected
+                = stop.endsLine ? Lines { before, after } : Lines { before + stop.stored + after };
+            const std::string bytes = text.substr(0, at) + stop.bytes + text.substr(at) + "\r\n";
+            for (const std::size_t chunk : { std::size_t { 5 }, std::size_t { 1 } << 20 })
+                EXPECT_EQ(readLines(bytes, chunk), expected)
+                    << stop.name << " at " << at << ", chunks of " << chunk;
+        }
+    }
+}
+
 TEST_F(LineBufTest, OverlongLinesKeepTheirFirst2047Characters)
 {
     std::string pattern;
@@ -276,6 +316,24 @@ TEST_F(LineBufTest, UpperLineBufKeepsTheTerminator)
     EXPECT_EQ(scan.LineBuf[scan.LineLen], 0);
 }
 
+TEST_F(LineBufTest, UpperLineBufAsUpperCyrAtEveryPlace)
+{
+    // Every byte, at every place of the eight that the line is cased at once, and in the tail.
+    std::string bytes;
+    for (int b = 1; b < 256; ++b)
+        bytes += static_cast<char>(b);
+    for (std::size_t shift = 0; shift < 8; ++shift) {
+        const std::string text = std::string(shift, 'x') + bytes;
+        scan.SetLineBuf(text);
+        scan.UpperLineBuf();
+        std::string expected;
+        for (const char c : text)
+            expected += UpperCyr(c);
+        EXPECT_EQ(lineBuf(scan), expected) << shift;
+        EXPECT_EQ(scan.LineBuf[scan.LineLen], 0) << shift;
+    }
+}
+
 TEST_F(LineBufTest, WriteLineBufOem)
 {
     struct Case {
@@ -300,6 +358,46 @@ TEST_F(LineBufTest, WriteLineBufOem)
                 file.Commit();
             }
             EXPECT_EQ(out, c.written) << c.name;
+        }
+    }
+}
+
+TEST_F(LineBufTest, CopyKeepsTheBytesLeftAsRead)
+{
+    // Code page 866 with ASCII runs and a box-drawing line that reads as minus signs: bytes
+    // left as they were go out as read, a changed one recoded, wherever it lies; so is one
+    // changed into the very byte that was read there.
+    const std::string oem = "\x8E"
+                            "123-456-789 64 \xC4\xC4 Ivanov  \x88\xA2\xA0\xAD  \xF0 tail 01.02.1990";
+    const auto recoded = [](char letter) {
+        LineScanner alone;
+        std::string out;
+        OutTextFile file(std::make_unique<StringSink>(out), "out.txt");
+        alone.SetLineBuf(std::string(1, letter));
+        alone.WriteLineBufOem(file);
+        file.Commit();
+        return out.front();
+    };
+    scan.Options.RecodeOem = true;
+    scan.Options.KeepRawLine = true;
+    for (std::size_t changed = 0; changed <= oem.size(); ++changed) {
+        for (const bool intoTheRawByte : { false, true }) {
+            InTextFile in(MemorySource(oem + "\r\n"), "in.txt");
+            scan.ReadLineBuf(in);
+            std::string expected = oem + "\r\n";
+            if (changed < oem.size()) {
+                const char letter = intoTheRawByte ? oem[changed] : scan.LineBuf[changed] == 'Z' ? 'Y' : 'Z';
+                if (letter == scan.LineBuf[changed])
+                    continue; // no change
+                scan.LineBuf[changed] = letter;
+                expected[changed] = recoded(letter);
+            }
+            std::string out;
+            OutTextFile file(std::make_unique<StringSink>(out), "out.txt");
+            scan.WriteLineBufOem(file);
+            file.Commit();
+            EXPECT_EQ(out, expected) << "changed at " << changed
+                                     << (intoTheRawByte ? " into the byte read" : "");
         }
     }
 }

@@ -269,6 +269,13 @@ TEST(FieldValueTest, CutsByPosition)
         { "line shorter than the field", "ABCDEFGHIJKLMNOPQ   ", 14, 54, "OPQ" },
         { "leading blanks stay", "abc  de  x", 3, 9, "  de" },
         { "control bytes trimmed", std::string("ab \t\x01\0", 6), 0, 6, "ab" },
+        // Padding is dropped eight bytes at a time: where a word holds a character, it stays.
+        { "long padding", "Ivanov" + std::string(27, ' '), 0, 40, "Ivanov" },
+        { "a high byte in the last word", "abc" + std::string(10, ' ') + "\xA0" + std::string(7, ' '), 0, 40,
+            "abc" + std::string(10, ' ') + "\xA0" },
+        { "a high byte before eight blanks", "ab\xE0" + std::string(16, ' '), 0, 40, "ab\xE0" },
+        { "an exclamation mark among blanks", std::string(9, ' ') + "!" + std::string(9, '\t'), 0, 40,
+            std::string(9, ' ') + "!" },
         { "wholly past the line", "abc", 5, 10, "" },
         { "empty field", "abc", 1, 1, "" },
         { "reversed field", "abcdef", 5, 2, "" },

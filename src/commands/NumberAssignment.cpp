@@ -88,7 +88,7 @@ void NumberAssigner::takeNameBirth(std::string& fam, std::string& nam, std::stri
     TakeFieldValue(nam, line_, fields_, iNam_, NameLength);
     TakeFieldValue(otch, line_, fields_, iOtch_, NameLength);
     for (std::string* name : { &fam, &nam, &otch })
-        std::ranges::transform(*name, name->begin(), UpperCyr);
+        UpperCyrText(name->data(), name->size());
     const std::string_view birthText = FieldValue(line_, fields_, iBirth_).substr(0, 10);
     birth = ZeroDate;
     if (!birthText.empty()) {

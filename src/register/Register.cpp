@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +14,7 @@ namespace venqor {
 namespace {
 
 constexpr std::size_t SmallBlock = 64; // keys
+constexpr std::size_t AnswersAhead = 4;
 
 } // namespace
 
@@ -97,7 +99,12 @@ template <typename Matches> std::optional<bool> Register::blockAnswer(Matches ma
     namesakes_.clear();
     if (answering_ && key >= 0 && static_cast<std::size_t>(key) < answering_->keys.size()
         && matches(answering_->keys[static_cast<std::size_t>(key)])) {
-        const LookupAnswer& answer = answering_->answers[static_cast<std::size_t>(key)];
+        const std::span<const LookupAnswer> answers = answering_->answers;
+        const LookupAnswer& answer = answers[static_cast<std::size_t>(key)];
+        // The answers were written by the threads of the find, out of line order: fetch
+        // those of the next lines while this one is treated.
+        if (static_cast<std::size_t>(key) + AnswersAhead < answers.size())
+            __builtin_prefetch(&answers[static_cast<std::size_t>(key) + AnswersAhead]);
         if (answer.failure) {
             noteLoss(answer.failure);
             std::rethrow_exception(answer.failure);

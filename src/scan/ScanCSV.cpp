@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace venqor {
@@ -68,8 +69,18 @@ constexpr ByteSet lineStops(bool lfEndsLine)
     return set;
 }
 
+// Whether any of the eight bytes of `word` is below 0x20.
+constexpr bool hasControlByte(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    return ((word - ones * 0x20) & ~word & ones * 0x80) != 0;
+}
+
 constexpr ByteSet StopsAtCr = lineStops(false);
 constexpr ByteSet StopsAtCrOrLf = lineStops(true);
+static_assert(
+    std::ranges::find(StopsAtCrOrLf.begin() + 0x20, StopsAtCrOrLf.end(), true) == StopsAtCrOrLf.end(),
+    "hasControlByte() finds every stop");
 
 bool isBlankClass(unsigned char c)
 {
@@ -220,6 +231,19 @@ void LineScanner::ReadLineBuf(InTextFile& file)
             const std::size_t kept = std::min(size, static_cast<std::size_t>(MaxLineLen - n));
             char* out = LineBuf + n;
             std::size_t i = 0;
+            // Eight bytes at a time while none of them is a control character (every stop
+            // is one): no test per byte, and no recoding of ASCII, which both maps keep.
+            for (std::uint64_t word; i + 8 <= kept; i += 8) {
+                std::memcpy(&word, bytes + i, 8);
+                if (hasControlByte(word))
+                    break;
+                if ((word & 0x8080808080808080) == 0) {
+                    std::memcpy(out + i, &word, 8);
+                    continue;
+                }
+                for (std::size_t k = 0; k < 8; ++k)
+                    out[i + k] = map[bytes[i + k]];
+            }
             while (i < kept && !stops[bytes[i]]) {
                 out[i] = map[bytes[i]];
                 ++i;
@@ -350,6 +374,33 @@ constexpr std::array<char, 256> UpperTable = [] {
     return t;
 }();
 
+// UpperTable on the eight bytes of `word` at once: a-z and 0xE0..0xFF less 0x20, 0xB8 less
+// 0x10. The tests work on the low seven bits of each byte, which no sum carries out of.
+constexpr std::uint64_t upperWord(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t high = ones * 0x80;
+    const std::uint64_t low = word & ones * 0x7F;
+    const std::uint64_t isHigh = word & high;
+    const std::uint64_t atLeast61 = (low + ones * (0x80 - 0x61)) & high;
+    const std::uint64_t atLeast7B = (low + ones * (0x80 - 0x7B)) & high;
+    const std::uint64_t atLeastE0 = (low + ones * (0x80 - 0x60)) & high; // of the high bytes
+    const std::uint64_t lowerLatin = ~isHigh & atLeast61 & ~atLeast7B;
+    const std::uint64_t lowerCyrillic = isHigh & atLeastE0;
+    const std::uint64_t notYo = low ^ ones * 0x38;
+    const std::uint64_t yo = isHigh & ~((notYo + ones * 0x7F) | notYo) & high;
+    return word - ((lowerLatin | lowerCyrillic) >> 2) - (yo >> 3);
+}
+
+static_assert([] {
+    for (int b = 0; b < 256; ++b)
+        if (upperWord(static_cast<std::uint64_t>(b) << 40)
+            != static_cast<std::uint64_t>(static_cast<unsigned char>(UpperTable[static_cast<std::size_t>(b)]))
+                << 40)
+            return false;
+    return true;
+}());
+
 } // namespace
 
 char UpperCyr(char ch)
@@ -357,13 +408,21 @@ char UpperCyr(char ch)
     return UpperTable[static_cast<unsigned char>(ch)];
 }
 
+void UpperCyrText(char* text, std::size_t size)
+{
+    std::size_t i = 0;
+    for (std::uint64_t word; i + 8 <= size; i += 8) {
+        std::memcpy(&word, text + i, 8);
+        word = upperWord(word);
+        std::memcpy(text + i, &word, 8);
+    }
+    for (; i < size; ++i)
+        text[i] = UpperTable[static_cast<unsigned char>(text[i])];
+}
+
 void LineScanner::UpperLineBuf()
 {
-    // Local copies: a store into the buffer could otherwise alias LineLen on every step.
-    char* const line = LineBuf;
-    const int length = LineLen;
-    for (int i = 0; i <= length; ++i)
-        line[i] = UpperTable[static_cast<unsigned char>(line[i])];
+    UpperCyrText(LineBuf, static_cast<std::size_t>(LineLen) + 1);
 }
 
 void LineScanner::WriteLineBufOem(OutTextFile& file) const
@@ -382,18 +441,32 @@ void LineScanner::WriteLineBufOem(OutTextFile& file) const
     const auto* raw = reinterpret_cast<const unsigned char*>(RawLine.data());
     const std::size_t buffered = std::min(RawLine.size(), static_cast<std::size_t>(MaxLineLen));
     const auto length = static_cast<std::size_t>(LineLen);
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(LineBuf[i]);
-        // A code page 866 byte the command left as it was is copied as it was read; a
-        // Windows-1251 file is recoded whole, as its copy is in code page 866.
+    // A code page 866 byte the command left as it was is copied as it was read; a
+    // Windows-1251 file is recoded whole, as its copy is in code page 866.
+    const auto oemByte = [&](std::size_t i) {
         const bool asRead = Options.RecodeOem && i < buffered && read[raw[i]] == LineBuf[i];
-        out[i] = asRead ? static_cast<char>(raw[i]) : map[c];
+        return asRead ? static_cast<char>(raw[i]) : map[static_cast<unsigned char>(LineBuf[i])];
+    };
+    // Eight ASCII bytes left as they were read are copied at once.
+    const std::size_t wordsEnd = Options.RecodeOem ? std::min(length, buffered) : 0;
+    std::size_t i = 0;
+    for (std::uint64_t word, rawWord; i + 8 <= wordsEnd; i += 8) {
+        std::memcpy(&word, LineBuf + i, 8);
+        std::memcpy(&rawWord, raw + i, 8);
+        if (word == rawWord && (word & 0x8080808080808080) == 0) {
+            std::memcpy(out + i, &word, 8);
+            continue;
+        }
+        for (std::size_t k = i; k < i + 8; ++k)
+            out[k] = oemByte(k);
     }
+    for (; i < length; ++i)
+        out[i] = oemByte(i);
     file.Write(std::string_view(out, length));
     if (RawLine.size() > buffered && length == buffered) {
         // The end of a line longer than the buffer, which no command reads or changes.
-        for (std::size_t i = buffered; i < RawLine.size(); ++i)
-            file.Write(Options.RecodeOem ? RawLine[i] : map[raw[i]]);
+        for (std::size_t k = buffered; k < RawLine.size(); ++k)
+            file.Write(Options.RecodeOem ? RawLine[k] : map[raw[k]]);
     }
     file.WriteLineEnd();
 }

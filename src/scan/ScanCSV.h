@@ -102,5 +102,7 @@ struct LineScanner {
 
 // Windows-1251 upper case: a-z, а-я and ё; every other byte unchanged.
 char UpperCyr(char ch);
+// UpperCyr over every byte of `text`, in place.
+void UpperCyrText(char* text, std::size_t size);
 
 } // namespace venqor

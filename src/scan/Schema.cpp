@@ -8,10 +8,20 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 
 namespace venqor {
 
 namespace {
+
+// Whether each of the eight bytes of `word` is at most 32 (a blank or a control character):
+// below 0x80, and not reaching it when 0x5F is added.
+constexpr bool allBlankOrControl(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    return ((((word & ones * 0x7F) + ones * 0x5F) | word) & ones * 0x80) == 0;
+}
 
 std::string readWholeFile(const std::string& path)
 {
@@ -136,6 +146,12 @@ std::string_view FieldValue(const LineScanner& line, const TFieldList& fields, i
     const TFieldItem& item = fields.Items[i];
     std::string_view value = line.CopyLineBuf(
         clampToInt(item.Start + 1LL), clampToInt(item.Stop - static_cast<long long>(item.Start)));
+    // Fields are padded with blanks: drop them eight at a time, then one by one.
+    for (std::uint64_t word; value.size() >= 8; value.remove_suffix(8)) {
+        std::memcpy(&word, value.data() + value.size() - 8, 8);
+        if (!allBlankOrControl(word))
+            break;
+    }
     while (!value.empty() && static_cast<unsigned char>(value.back()) <= 32)
         value.remove_suffix(1);
     return value;

@@ -3,9 +3,11 @@
 #include "base/Errors.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace venqor::sqlite {
 
@@ -42,6 +44,19 @@ template <typename T> T take(const char*& p)
     return value;
 }
 
+// Fetches the cache lines of `*object` ahead of its use.
+template <typename T> void prefetch(const T* object, bool forWriting)
+{
+    const auto* first = reinterpret_cast<const char*>(object);
+    if (forWriting) {
+        __builtin_prefetch(first, 1);
+        __builtin_prefetch(first + sizeof(T) - 1, 1);
+    } else {
+        __builtin_prefetch(first);
+        __builtin_prefetch(first + sizeof(T) - 1);
+    }
+}
+
 // A key's place in the lookup order: leading bytes of the key as numbers, compared in
 // turn, then the key's own position. Neighbours in this order are neighbours in the index
 // (names differing only after their first bytes stay close).
@@ -49,13 +64,6 @@ struct OrderKey {
     std::uint64_t major = 0;
     std::uint64_t minor = 0;
     std::uint32_t index = 0;
-
-    friend bool operator<(const OrderKey& a, const OrderKey& b)
-    {
-        return a.major != b.major ? a.major < b.major
-            : a.minor != b.minor  ? a.minor < b.minor
-                                  : a.index < b.index;
-    }
 };
 
 // The first `count` bytes of `text` (NUL after its end) as a big-endian number, shifted by `shift`.
@@ -78,6 +86,35 @@ OrderKey orderKey(LookupKind kind, const LookupKey& key, std::size_t index)
         order.minor = leadingBytes(key.nam, 4, 32) | leadingBytes(key.otch, 4, 0);
     }
     return order;
+}
+
+// Sorts `keys`, made in the order of their index, into lookup order: a stable radix sort on
+// the bytes of minor, then of major, lowest first. The counts of every byte are taken in one
+// pass; a byte that all keys share needs no pass of its own (a lookup by number varies in
+// four bytes only). Several times as fast as a comparison sort on a block's keys; `scratch`
+// is its second buffer.
+void sortInLookupOrder(std::vector<OrderKey>& keys, std::vector<OrderKey>& scratch)
+{
+    constexpr int Bytes = 16;
+    const auto byteOf = [](const OrderKey& key, int byte) {
+        return static_cast<std::size_t>((byte < 8 ? key.minor : key.major) >> (byte % 8 * 8) & 0xFF);
+    };
+    std::vector<std::array<std::size_t, 256>> starts(Bytes);
+    for (const OrderKey& key : keys)
+        for (int byte = 0; byte < Bytes; ++byte)
+            ++starts[static_cast<std::size_t>(byte)][byteOf(key, byte)];
+    scratch.resize(keys.size());
+    for (int byte = 0; byte < Bytes; ++byte) {
+        std::array<std::size_t, 256>& start = starts[static_cast<std::size_t>(byte)];
+        if (std::ranges::find(start, keys.size()) != start.end())
+            continue; // one value for all: the order stays
+        std::size_t sum = 0;
+        for (std::size_t& count : start)
+            sum += std::exchange(count, sum);
+        for (const OrderKey& key : keys)
+            scratch[start[byteOf(key, byte)]++] = key;
+        keys.swap(scratch);
+    }
 }
 
 class KeptBlockLookup final : public BlockLookup {
@@ -110,7 +147,7 @@ public:
             order_.resize(keys.size());
             for (std::size_t i = 0; i < keys.size(); ++i)
                 order_[i] = orderKey(kind_, keys[i], i);
-            std::sort(order_.begin(), order_.end());
+            sortInLookupOrder(order_, scratch_);
             arenas_[0].clear();
             chunks = Chunks::Of(keys, answers, lookUps_.size() > 1);
         } catch (...) {
@@ -256,11 +293,13 @@ private:
         const SingleLookup& lookUp = lookUps_[run];
         for (std::size_t k = begin; k < end; ++k) {
             const std::size_t i = order_[k].index;
-            // The keys are taken out of their order: fetch those a few lookups ahead.
+            // The keys are taken out of their order: fetch those a few lookups ahead, and the
+            // places of their answers, which are written.
             if (k + PrefetchAhead < end) {
-                const auto* ahead = reinterpret_cast<const char*>(&keys[order_[k + PrefetchAhead].index]);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + sizeof(LookupKey) - 1);
+                const std::size_t next = order_[k + PrefetchAhead].index;
+                prefetch(&keys[next], false);
+                prefetch(&answers[next], true);
+                prefetch(&found_[next], true);
             }
             try {
                 if (sqlite3_stmt* row = lookUp(keys[i])) {
@@ -279,20 +318,24 @@ private:
     }
 
     // Appends the statement's row to `arena`.
+    // Each column is read through its value, one call into the statement per column rather
+    // than one per property: the value is used at once, on the one thread that runs the
+    // statement, as the statement's own column functions would use it.
     void keep(sqlite3_stmt* statement, Arena& arena) const
     {
-        const StatementRow row(statement);
         for (int i = 0; i < columns_.size(); ++i) {
-            const int type = row.type(i);
+            sqlite3_value* value = sqlite3_column_value(statement, i);
+            const int type = sqlite3_value_type(value);
             arena += static_cast<char>(type);
             if (type == SQLITE_INTEGER)
-                put(arena, row.integer(i));
+                put(arena, static_cast<std::int64_t>(sqlite3_value_int64(value)));
             if (type == SQLITE_FLOAT)
-                put(arena, row.real(i));
+                put(arena, sqlite3_value_double(value));
             if (type == SQLITE_FLOAT || type == SQLITE_TEXT || type == SQLITE_BLOB) {
-                const std::string_view text = row.text(i);
-                put(arena, static_cast<std::uint32_t>(text.size()));
-                arena += text;
+                const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                const auto size = text ? static_cast<std::uint32_t>(sqlite3_value_bytes(value)) : 0U;
+                put(arena, size);
+                arena.append(text ? text : "", size);
             }
         }
     }
@@ -325,7 +368,7 @@ private:
     std::vector<SingleLookup> lookUps_;
     std::vector<Arena> arenas_; // the rows found through each connection, in lookup order
     const int num_;             // the field NUM, for lookups by names and birth date
-    std::vector<OrderKey> order_;
+    std::vector<OrderKey> order_, scratch_;
     std::vector<Found> found_;
     std::mutex taking_; // guards what follows
     std::condition_variable chunksSetUp_;

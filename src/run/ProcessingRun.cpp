@@ -24,6 +24,18 @@ constexpr char BenefitMark = '\xCB'; // Л
 constexpr std::string_view CtrlZPassedOverText
     = "Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено"_w;
 
+// The message of a failure, in Windows-1251 for the report.
+std::string reasonOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return Utf8ToCp1251(e.what());
+    } catch (...) {
+        return "?";
+    }
+}
+
 } // namespace
 
 std::filesystem::path SchemaPath(TMainState& state)
@@ -373,29 +385,15 @@ void ProcessingRun::noteFailedLine(const std::exception_ptr& failure)
     if (failedLines_++ > 0)
         return;
     firstFailedLine_ = counters_.LinesRead;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        firstLineFailure_ = Utf8ToCp1251(e.what());
-    } catch (...) {
-        firstLineFailure_ = "?";
-    }
+    firstLineFailure_ = reasonOf(failure);
 }
 
 // The last line of a report whose loop a failure ended (the data file could not be read on):
 // nothing after that line was treated, and what was found before it stands.
 void ProcessingRun::noteLoopFailure()
 {
-    std::string reason;
-    try {
-        std::rethrow_exception(loopFailure_);
-    } catch (const std::exception& e) {
-        reason = Utf8ToCp1251(e.what());
-    } catch (...) {
-        reason = "?";
-    }
     report_.AppendLine(std::string("Обработка не завершена: сбой на строке "_w)
-        + std::to_string(counters_.LinesRead + 1) + ": " + reason);
+        + std::to_string(counters_.LinesRead + 1) + ": " + reasonOf(loopFailure_));
 }
 
 void ProcessingRun::SummaryLine()

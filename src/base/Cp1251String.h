@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -86,6 +87,8 @@ private:
     std::string bytes_;
 };
 
+// Report lines and messages are built with + and +=: views, owned strings and single bytes
+// join in any order, and a number joins through Cp1251Number.
 inline Cp1251String operator+(Cp1251String a, Cp1251View b)
 {
     a += b;
@@ -94,10 +97,34 @@ inline Cp1251String operator+(Cp1251String a, Cp1251View b)
 
 inline Cp1251String operator+(Cp1251View a, Cp1251View b)
 {
+    Cp1251String out(a);
+    out += b;
+    return out;
+}
+
+inline Cp1251String operator+(Cp1251String a, char b)
+{
+    a += b;
+    return a;
+}
+
+inline Cp1251String operator+(Cp1251View a, char b)
+{
+    return Cp1251String(a) + b;
+}
+
+inline Cp1251String operator+(char a, Cp1251View b)
+{
     Cp1251String out;
     out += a;
     out += b;
     return out;
+}
+
+// The decimal digits of a number, which are the same bytes in every page.
+inline Cp1251String Cp1251Number(std::integral auto n)
+{
+    return Cp1251String(std::to_string(n));
 }
 
 } // namespace venqor

@@ -257,7 +257,7 @@ std::vector<std::string> loopWithOddKeys(
                : RecordKey());
     run.CloseDataFile();
     run.CloseRegister();
-    EXPECT_TRUE(run.Finish("").shortfalls.empty());
+    EXPECT_TRUE(run.Finish(Cp1251String()).shortfalls.empty());
     return answers;
 }
 

@@ -168,7 +168,8 @@ TEST(TextConversion, SelectionByConditionMatchKindAndText)
         { "all but a typed match kind takes all", "Кроме", "с", "О", "1111" },
         { "a text of two characters", "Только", "содержащие", "АБ", "0010" },
     };
-    const std::string lines[] = { std::string("ОА"_w), std::string("АО"_w), std::string("АБ"_w), "" };
+    const std::string lines[]
+        = { std::string("ОА"_w.bytes()), std::string("АО"_w.bytes()), std::string("АБ"_w.bytes()), "" };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edge);
         TMainState state = DefaultMainState(std::filesystem::path("."));
@@ -186,7 +187,7 @@ TEST(TextConversion, SelectionByConditionMatchKindAndText)
 TEST(TextConversion, DbaseTableReadBackByAnIndependentReader)
 {
     Conversion conversion(Cp866Schema);
-    conversion.state.recordType = "О"_w;
+    conversion.state.recordType = "О"_w.bytes();
     const std::string data = crlf({
         Utf8ToCp866("ВЗаголовок файла"), line("О", "Ёлкин №1", "42", "1200.5", "19500131", "ул.Мира", "д.5"),
         line("О", "Пётр", "abc", "1.5", "01.02.1950", "нет"),          // integer holding text
@@ -215,7 +216,7 @@ TEST(TextConversion, DbaseTableReadBackByAnIndependentReader)
         "О|??АЛ|None|None|None||\n"
         "О|Я|None|None|None||\n");
     EXPECT_EQ(conversion.host.questions,
-        std::vector<std::string> { std::string("Преобразовать файл в таблицу?"_w) });
+        std::vector<std::string> { std::string("Преобразовать файл в таблицу?"_w.bytes()) });
     const std::string table = conversion.home.file("edv.dbf");
     const std::string kolvo = table + ", поле \"KOLVO\": \"abc\" не целое число";
     EXPECT_EQ(conversion.host.messages,
@@ -237,14 +238,14 @@ TEST(TextConversion, DbaseTableReadBackByAnIndependentReader)
     EXPECT_EQ(test::readFile(conversion.state.dataFile), data) << "the data file is only read";
     EXPECT_EQ(conversion.state.CopyMode, 1);
     EXPECT_EQ(conversion.state.CopyMatch, 1);
-    EXPECT_EQ(conversion.state.CopyValue, "О"_w);
+    EXPECT_EQ(conversion.state.CopyValue, "О"_w.bytes());
 }
 
 TEST(TextConversion, CsvTableWithQuotingAndDates)
 {
     Conversion conversion(Cp866Schema);
     conversion.state.tableName = "out.CSV";
-    conversion.state.copyCondition = "Все"_w;
+    conversion.state.copyCondition = "Все"_w.bytes();
     const RunResult result = conversion.run(crlf({
         line("О", "Ёлкин, \"Ё\"", "42", "1200.5", "19500131", "ул.Мира", "д.5"),
         line("О", "", "abc"),
@@ -405,7 +406,7 @@ TEST(TextConversion, NumbersReadBackAsTheDataFileWritesThem)
         SCOPED_TRACE(kind.name);
         Conversion conversion(schema, "NUMS");
         conversion.state.tableName = kind.name;
-        conversion.state.copyCondition = "Все"_w;
+        conversion.state.copyCondition = "Все"_w.bytes();
         const RunResult result = conversion.run(data);
         ASSERT_TRUE(result.started);
         const std::string file = conversion.home.file(kind.file);
@@ -481,7 +482,7 @@ TEST(TextConversion, LinesTheTableCannotTakeAreSaidWithTheirNumbers)
         EXPECT_EQ(conversion.host.messages,
             std::vector<std::string> {
                 Utf8ToCp1251("Записей в таблице: 2, таблица \"" + conversion.home.file(kind.file) + "\"\r\n")
-                + result.shortfalls[0] });
+                + result.shortfalls[0].bytes() });
         EXPECT_EQ(conversion.host.reportsShown, 1);
     }
 }
@@ -535,9 +536,9 @@ TEST(TextConversion, ProgressEveryFiftyLinesLongLinesAndASecondRunReplacingTheFi
 {
     const std::string schema = "[LONG]\r\nField1 = TYPE,CHAR,1,00,00\r\nField2 = FAR,CHAR,5,00,3000\r\n";
     Conversion conversion(schema, "LONG");
-    std::string line = std::string("О"_w) + std::string(2999, 'x') + "FAR  ";
+    std::string line = std::string("О"_w.bytes()) + std::string(2999, 'x') + "FAR  ";
     std::vector<std::string> lines(120, line);
-    lines[7] = std::string("В"_w); // not taken
+    lines[7] = std::string("В"_w.bytes()); // not taken
     std::string data;
     for (const std::string& l : lines)
         data += l + "\r\n";
@@ -647,7 +648,7 @@ TEST(TextConversion, DeclinedQuestionChangesNothing)
 {
     Conversion conversion(PlainSchema, "PLAIN");
     conversion.host.answer = false;
-    conversion.host.report.AppendLine("earlier report");
+    conversion.host.report.AppendLine(Cp1251View("earlier report"));
     EXPECT_FALSE(conversion.run(crlf({ Utf8ToCp1251("ОИванов") })).started);
     EXPECT_EQ(conversion.host.reportLines(), std::vector<std::string> { "earlier report" });
     EXPECT_EQ(conversion.files(), (std::vector<std::string> { "PLAIN.SCH", "data.txt" }));

@@ -30,11 +30,11 @@ std::span<const FormatRow> FormatTable()
 bool ApplyFormat(TMainState& state)
 {
     for (const FormatRow& row : Rows) {
-        if (state.format != row.format)
+        if (Cp1251View(state.format) != row.format)
             continue;
         state.schema = row.schema;
         state.tableName = row.tableName;
-        state.recordType = row.recordType;
+        state.recordType = row.recordType.bytes();
         return true;
     }
     return false;
@@ -51,11 +51,11 @@ void DetectFormat(TMainState& state)
         InTextFile file(path);
         scan.ReadLineBuf(file);
         const std::string_view head = scan.CopyLineBuf(1, 4);
-        state.formatLabel = std::string("Формат "_w) + std::string(scan.CopyLineBuf(1, 6));
-        if (head == "В3.0"_w)
-            state.format = "ЕДВ-3"_w;
-        else if (head == "В4.0"_w)
-            state.format = "ЕДВ-4"_w;
+        state.formatLabel = ("Формат "_w + Cp1251View(scan.CopyLineBuf(1, 6))).bytes();
+        if (Cp1251View(head) == "В3.0"_w)
+            state.format = "ЕДВ-3"_w.bytes();
+        else if (Cp1251View(head) == "В4.0"_w)
+            state.format = "ЕДВ-4"_w.bytes();
         else
             return;
         ApplyFormat(state);

@@ -10,13 +10,13 @@ namespace venqor {
 TMainState DefaultMainState(const ProgramPlaces& places)
 {
     TMainState s;
-    s.format = "ЕДВ-4"_w;
+    s.format = "ЕДВ-4"_w.bytes();
     s.schema = "EDV4";
     s.tableName = "edv.dbf";
-    s.copyCondition = "Только"_w;
-    s.copyMatchKind = "начинаюшиеся с"_w;
-    s.recordType = "О"_w;
-    s.formatLabel = "Формат"_w;
+    s.copyCondition = "Только"_w.bytes();
+    s.copyMatchKind = "начинаюшиеся с"_w.bytes();
+    s.recordType = "О"_w.bytes();
+    s.formatLabel = "Формат"_w.bytes();
     s.recordCountLabel = "000";
     ClearFields(s.Fields);
     s.ProgramDir = places.ProgramDir;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <compare>
-#include <concepts>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace venqor {
@@ -33,10 +32,8 @@ public:
     }
 
     friend constexpr bool operator==(Cp1251View a, Cp1251View b) { return a.bytes_ == b.bytes_; }
-    friend constexpr std::strong_ordering operator<=>(Cp1251View a, Cp1251View b)
-    {
-        return a.bytes_ <=> b.bytes_;
-    }
+    // Byte order. No <=>: <compare> is beyond what Qt's moc can read in a header it scans.
+    friend constexpr bool operator<(Cp1251View a, Cp1251View b) { return a.bytes_ < b.bytes_; }
 
 private:
     std::string_view bytes_;
@@ -78,10 +75,7 @@ public:
     }
 
     friend bool operator==(const Cp1251String& a, const Cp1251String& b) { return a.bytes_ == b.bytes_; }
-    friend std::strong_ordering operator<=>(const Cp1251String& a, const Cp1251String& b)
-    {
-        return a.bytes_ <=> b.bytes_;
-    }
+    friend bool operator<(const Cp1251String& a, const Cp1251String& b) { return a.bytes_ < b.bytes_; }
 
 private:
     std::string bytes_;
@@ -122,8 +116,9 @@ inline Cp1251String operator+(char a, Cp1251View b)
 }
 
 // The decimal digits of a number, which are the same bytes in every page.
-inline Cp1251String Cp1251Number(std::integral auto n)
+template <typename Integer> Cp1251String Cp1251Number(Integer n)
 {
+    static_assert(std::is_integral_v<Integer>);
     return Cp1251String(std::to_string(n));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Cp1251String.h"
+
 #include <QString>
 
 #include <exception>
@@ -11,6 +13,10 @@ namespace venqor::gui {
 
 // The edge between the program's Windows-1251 texts and the widgets' QString.
 QString FromCp1251(std::string_view text);
+inline QString FromCp1251(Cp1251View text)
+{
+    return FromCp1251(text.bytes());
+}
 std::string ToCp1251(const QString& text);
 
 // File names stay as the system spells them: a widget's text becomes the bytes the system

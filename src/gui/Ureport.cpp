@@ -288,7 +288,7 @@ void TfrmReport::btnPdfClick()
 
 bool TfrmReport::mayWrite(const std::filesystem::path& file)
 {
-    const std::optional<std::string> problem = outputCheck_ ? outputCheck_(file) : std::nullopt;
+    const std::optional<Cp1251String> problem = outputCheck_ ? outputCheck_(file) : std::nullopt;
     if (problem)
         Inform(this, FromCp1251(*problem));
     return !problem;

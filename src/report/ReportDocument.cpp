@@ -115,15 +115,16 @@ void ReportDocument::Clear()
     font_ = 0;
 }
 
-void ReportDocument::AppendLine(std::string_view text)
+void ReportDocument::AppendLine(Cp1251View text)
 {
     newLine();
     InsertText(text);
 }
 
-void ReportDocument::InsertText(std::string_view text)
+void ReportDocument::InsertText(Cp1251View inserted)
 {
     static constexpr std::string_view LineEnd = "\r\n";
+    std::string_view text = inserted.bytes();
     ++version_;
     if (!open_)
         newLine();

@@ -644,6 +644,35 @@ TEST(TextConversion, ABareTableNameGoesBesideTheDataFile)
         std::vector<std::string> { Utf8ToCp1251("Записей в таблице: 2, таблица \"" + table + "\"") });
 }
 
+// Makes a directory the working directory while it lives.
+struct WorkingDirectory {
+    explicit WorkingDirectory(const fs::path& directory) { fs::current_path(directory); }
+    ~WorkingDirectory() { fs::current_path(before); }
+    const fs::path before = fs::current_path();
+};
+
+// A data file named without a directory (as on the command line) is in the working
+// directory, and so is the table beside it, in each table format.
+TEST(TextConversion, ABareDataFileNamePutsTheTableInTheWorkingDirectory)
+{
+    for (const std::string table : { "list.dbf", "list.csv", "LIST" }) {
+        Conversion conversion(PlainSchema, "PLAIN");
+        conversion.home.write("data.txt", crlf({ Utf8ToCp1251("ОИванов"), Utf8ToCp1251("ОПетров") }));
+        conversion.state.tableName = table;
+        conversion.state.dataFile = "data.txt";
+        RunResult result;
+        {
+            const WorkingDirectory in(conversion.home.path());
+            EXPECT_NO_THROW(result = ConvertText(conversion.state, conversion.host)) << table;
+        }
+        ASSERT_TRUE(result.started) << table;
+        EXPECT_TRUE(result.shortfalls.empty()) << table;
+        const std::string written = table == "LIST" ? "LIST.DB" : table;
+        EXPECT_EQ(conversion.host.reportLines().back(), "Записей в таблице: 2") << table;
+        EXPECT_TRUE(fs::is_regular_file(conversion.home.path() / written)) << table;
+    }
+}
+
 TEST(TextConversion, DeclinedQuestionChangesNothing)
 {
     Conversion conversion(PlainSchema, "PLAIN");

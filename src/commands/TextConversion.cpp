@@ -275,7 +275,8 @@ RunResult ConvertText(TMainState& state, RunHost& host)
 
     const std::string tableName = state.tableName.filename().string();
     const TableLayout layout = PrepareTable(state.Fields, tableName);
-    const auto database = OpenDatabase(tablePath.parent_path().string());
+    // A table beside a data file named without a directory is in the working directory.
+    const auto database = OpenDatabase(tablePath.has_parent_path() ? tablePath.parent_path().string() : ".");
     const auto table = database->load(tableName, layout.fields, "", {});
     const CopiedLines copied = CopyLinesToTable(run, *table);
     try {

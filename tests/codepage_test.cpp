@@ -122,6 +122,7 @@ TEST(Cp1251Types, OperationsKeepTheBytes)
         { "substr", Cp1251String(name.view().substr(1, 2)), "\xE2\xE0" },
         { "substr past the end", Cp1251String(name.view().substr(3)), "\xED" },
         { "own a view", Cp1251String(space), " " },
+        { "assign a view", Cp1251String(name) = space, " " },
         { "empty", Cp1251String(), "" },
     };
     for (const Case& c : cases) {

@@ -51,7 +51,7 @@ struct Conversion {
         : state(DefaultMainState(home.path()))
     {
         home.write(std::string(schemaName) + ".SCH", schema);
-        state.schema = schemaName;
+        state.schema = Cp1251View(schemaName);
     }
 
     // Writes the data file (bytes as given) and runs the conversion.
@@ -173,9 +173,9 @@ TEST(TextConversion, SelectionByConditionMatchKindAndText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edge);
         TMainState state = DefaultMainState(std::filesystem::path("."));
-        state.copyCondition = Utf8ToCp1251(c.condition);
-        state.copyMatchKind = Utf8ToCp1251(c.match);
-        state.recordType = Utf8ToCp1251(c.text);
+        state.copyCondition = Cp1251String(Utf8ToCp1251(c.condition));
+        state.copyMatchKind = Cp1251String(Utf8ToCp1251(c.match));
+        state.recordType = Cp1251String(Utf8ToCp1251(c.text));
         SetCopySelection(state);
         std::string taken;
         for (const std::string& line : lines)
@@ -187,7 +187,7 @@ TEST(TextConversion, SelectionByConditionMatchKindAndText)
 TEST(TextConversion, DbaseTableReadBackByAnIndependentReader)
 {
     Conversion conversion(Cp866Schema);
-    conversion.state.recordType = "О"_w.bytes();
+    conversion.state.recordType = "О"_w;
     const std::string data = crlf({
         Utf8ToCp866("ВЗаголовок файла"), line("О", "Ёлкин №1", "42", "1200.5", "19500131", "ул.Мира", "д.5"),
         line("О", "Пётр", "abc", "1.5", "01.02.1950", "нет"),          // integer holding text
@@ -238,14 +238,14 @@ TEST(TextConversion, DbaseTableReadBackByAnIndependentReader)
     EXPECT_EQ(test::readFile(conversion.state.dataFile), data) << "the data file is only read";
     EXPECT_EQ(conversion.state.CopyMode, 1);
     EXPECT_EQ(conversion.state.CopyMatch, 1);
-    EXPECT_EQ(conversion.state.CopyValue, "О"_w.bytes());
+    EXPECT_EQ(conversion.state.CopyValue, "О"_w);
 }
 
 TEST(TextConversion, CsvTableWithQuotingAndDates)
 {
     Conversion conversion(Cp866Schema);
     conversion.state.tableName = "out.CSV";
-    conversion.state.copyCondition = "Все"_w.bytes();
+    conversion.state.copyCondition = "Все"_w;
     const RunResult result = conversion.run(crlf({
         line("О", "Ёлкин, \"Ё\"", "42", "1200.5", "19500131", "ул.Мира", "д.5"),
         line("О", "", "abc"),
@@ -406,7 +406,7 @@ TEST(TextConversion, NumbersReadBackAsTheDataFileWritesThem)
         SCOPED_TRACE(kind.name);
         Conversion conversion(schema, "NUMS");
         conversion.state.tableName = kind.name;
-        conversion.state.copyCondition = "Все"_w.bytes();
+        conversion.state.copyCondition = "Все"_w;
         const RunResult result = conversion.run(data);
         ASSERT_TRUE(result.started);
         const std::string file = conversion.home.file(kind.file);

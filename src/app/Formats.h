@@ -11,7 +11,7 @@ namespace venqor {
 // One row of the format table: the format name and what it sets.
 struct FormatRow {
     Cp1251View format;          // cbxFrmtList
-    std::string_view schema;    // cbxSchList
+    Cp1251View schema;          // cbxSchList
     std::string_view tableName; // edtTblName
     Cp1251View recordType;      // edtCopyValue
 };

@@ -62,11 +62,11 @@ const SettingKey Keys[] = {
         [](TMainState& s, std::string v) { s.LastDir = Cp1251ToPath(v); },
         [](const TMainState& s) { return PathToCp1251(s.LastDir).bytes(); } },
     { "PostCodeFrom", [](const TMainState&) { return std::to_string(DefaultPostCodes.first); },
-        [](TMainState& s, std::string v) { s.PostCodeFrom = std::move(v); },
-        [](const TMainState& s) { return s.PostCodeFrom; } },
+        [](TMainState& s, std::string v) { s.PostCodeFrom = Cp1251String(std::move(v)); },
+        [](const TMainState& s) { return s.PostCodeFrom.bytes(); } },
     { "PostCodeTo", [](const TMainState&) { return std::to_string(DefaultPostCodes.last); },
-        [](TMainState& s, std::string v) { s.PostCodeTo = std::move(v); },
-        [](const TMainState& s) { return s.PostCodeTo; } },
+        [](TMainState& s, std::string v) { s.PostCodeTo = Cp1251String(std::move(v)); },
+        [](const TMainState& s) { return s.PostCodeTo.bytes(); } },
 };
 
 // Windows-1251 bytes as they are, one value per key, key=value without blanks.

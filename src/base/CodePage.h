@@ -61,6 +61,10 @@ void AppendCp1251AsUtf8(std::string_view text, std::string& out);
 // (a character outside the page shows as '?'), or where the settings file keeps them.
 Cp1251String PathToCp1251(const std::filesystem::path& path);
 std::filesystem::path Cp1251ToPath(std::string_view text);
+inline std::filesystem::path Cp1251ToPath(Cp1251View text)
+{
+    return Cp1251ToPath(text.bytes());
+}
 
 // Code page 866 to Windows-1251 through Unicode: the system's own mapping between the two
 // pages (characters Windows-1251 lacks, such as box drawing, become '?').

@@ -52,6 +52,13 @@ public:
     {
     }
 
+    // Keeps the buffer, for a text set again and again.
+    Cp1251String& operator=(Cp1251View text)
+    {
+        bytes_.assign(text.bytes());
+        return *this;
+    }
+
     const std::string& bytes() const& { return bytes_; }
     // Hands the bytes over where they leave the program unchanged (a file, a table).
     std::string bytes() && { return std::move(bytes_); }

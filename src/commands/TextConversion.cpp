@@ -119,7 +119,8 @@ bool LineSelected(const TMainState& state, std::string_view line)
 {
     if (state.CopyMode == CopyAll)
         return true;
-    const std::size_t found = state.CopyValue.empty() ? std::string_view::npos : line.find(state.CopyValue);
+    const std::size_t found
+        = state.CopyValue.empty() ? std::string_view::npos : line.find(state.CopyValue.bytes());
     const std::size_t position = found == std::string_view::npos ? 0 : found + 1;
     const bool matches = (state.CopyMatch == MatchStart && position == 1)
         || (state.CopyMatch == MatchContains && position > 0)
@@ -257,7 +258,7 @@ RunResult ConvertText(TMainState& state, RunHost& host)
         = PathToCp1251(tablePath.empty() ? state.tableName : fs::absolute(tablePath).lexically_normal());
     host.Report().Clear();
     run.Report().AppendLine("Преобразование текстового файла "_w + InQuotes(PathToCp1251(state.dataFile))
-        + " по схеме "_w + InQuotes(Cp1251View(state.schema)));
+        + " по схеме "_w + InQuotes(state.schema));
     run.Report().AppendLine(" в таблицу "_w + tableShown);
 
     if (!run.LoadSchema())

@@ -17,7 +17,7 @@ inline QString FromCp1251(Cp1251View text)
 {
     return FromCp1251(text.bytes());
 }
-std::string ToCp1251(const QString& text);
+Cp1251String ToCp1251(const QString& text);
 
 // File names stay as the system spells them: a widget's text becomes the bytes the system
 // expects, and back.

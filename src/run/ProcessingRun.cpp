@@ -29,8 +29,8 @@ constexpr Cp1251View CtrlZPassedOverText
 std::filesystem::path SchemaPath(TMainState& state)
 {
     state.SchemaName = state.schema;
-    if (state.SchemaName.find('.') == std::string::npos)
-        state.SchemaName += ".SCH";
+    if (state.schema.bytes().find('.') == std::string::npos)
+        state.SchemaName += ".SCH"_w;
     return FindSchemaFile(state.SchemaDirs, Cp1251ToPath(state.SchemaName));
 }
 
@@ -69,8 +69,8 @@ ProcessingRun::~ProcessingRun()
 
 bool ProcessingRun::LoadSchema()
 {
-    state_.recordCountLabel = "000";
-    host_.ShowRecordCount(Cp1251View(state_.recordCountLabel));
+    state_.recordCountLabel = "000"_w;
+    host_.ShowRecordCount(state_.recordCountLabel);
     venqor::LoadSchema(SchemaPath(state_), state_.Fields);
     if (state_.Fields.Count >= 1)
         return true;
@@ -127,8 +127,8 @@ void ProcessingRun::StartReport(std::initializer_list<Cp1251View> titles)
     for (const Cp1251View title : titles)
         report_.AppendLine(title);
     report_.AppendLine(" Обрабатывается файл "_w + InQuotes(PathToCp1251(state_.dataFile)));
-    report_.AppendLine("  Строки формата "_w + InQuotes(Cp1251View(state_.format)) + " типа "_w
-        + InQuotes(Cp1251View(state_.recordType)) + " по схеме "_w + InQuotes(Cp1251View(state_.schema)));
+    report_.AppendLine("  Строки формата "_w + InQuotes(state_.format) + " типа "_w
+        + InQuotes(state_.recordType) + " по схеме "_w + InQuotes(state_.schema));
 }
 
 void ProcessingRun::TimeLine(Cp1251View words)
@@ -238,7 +238,7 @@ bool ProcessingRun::Stopped() const
 void ProcessingRun::ReadLines(
     const std::function<void()>& recordStep, const std::function<void()>& lineFailed, const RecordKey& keyOf)
 {
-    const char recordType = state_.recordType.empty() ? ' ' : state_.recordType.front();
+    const char recordType = state_.recordType.empty() ? ' ' : state_.recordType[0];
     line_->Options.RecodeOem = state_.Fields.Cyrillic;
     line_->Options.LfEndsLine = lfEndsLine_;
     // A copy keeps every byte of a line the command does not correct.
@@ -431,8 +431,8 @@ RunResult ProcessingRun::Finish(Cp1251String message)
         message += "\r\n"_w + notice;
     state_.RecordCount = counters_.RecordCount;
     state_.ErrorCount = counters_.ErrorCount;
-    state_.recordCountLabel = std::to_string(counters_.RecordCount);
-    host_.ShowRecordCount(Cp1251View(state_.recordCountLabel));
+    state_.recordCountLabel = Cp1251Number(counters_.RecordCount);
+    host_.ShowRecordCount(state_.recordCountLabel);
     host_.Message(message);
     host_.ShowReport(loopFailure_ ? RunEnd::Cut : RunEnd::Complete);
     host_.ProgressEnd();

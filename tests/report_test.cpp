@@ -206,8 +206,8 @@ void writeLine(ReportDocument& doc, const ReportLine& line)
 
 Finding longReportFinding(int i)
 {
-    return { i, "not-found", std::to_string(i), "", std::string(i % 7, 'g'),
-        "\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED" };
+    return { i, "not-found", Cp1251Number(i), {}, Cp1251String(std::string(i % 7, 'g')),
+        Cp1251String("\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED") };
 }
 
 TEST(ReportDocument, ReadsBackLinesAndFindingsPastItsMemoryBuffer)

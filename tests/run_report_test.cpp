@@ -38,7 +38,7 @@ TEST_P(LineNumbers, EveryWriterNumbersItsLineAsPrintfWould)
     counters.LinesRead = c.line;
     RunReport report(document, counters);
     report.AddNoteLine({ "note-kind" }, Cp1251View("note"));
-    report.AddErrorLine({ "error-kind", "123-456-789 64" }, Cp1251View("error"));
+    report.AddErrorLine({ "error-kind", Cp1251View("123-456-789 64") }, Cp1251View("error"));
     AssignmentReport assignment(document, counters);
     assignment.AddNoteLine({ "assigned-kind" }, Cp1251View("assigned"));
     const std::string number = c.number;
@@ -47,9 +47,9 @@ TEST_P(LineNumbers, EveryWriterNumbersItsLineAsPrintfWould)
             std::string(RunReport::ColumnHeader().bytes()), number + " E: error", number + " assigned" }));
     // Each numbered line is a finding: its line, its kind and what follows its number.
     EXPECT_EQ(document.findings(),
-        (std::vector<Finding> { { c.line, "note-kind", "", "", "", "note" },
-            { c.line, "error-kind", "123-456-789 64", "", "", "E: error" },
-            { c.line, "assigned-kind", "", "", "", "assigned" } }));
+        (std::vector<Finding> { { c.line, "note-kind", {}, {}, {}, Cp1251String("note") },
+            { c.line, "error-kind", Cp1251String("123-456-789 64"), {}, {}, Cp1251String("E: error") },
+            { c.line, "assigned-kind", {}, {}, {}, Cp1251String("assigned") } }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineNumbers, testing::ValuesIn(numberCases),

@@ -159,7 +159,7 @@ void NameChecker::CheckRecord()
     if (number < 0) {
         message_.assign("Ошибка в контр. сумме у стр.№ "_w.bytes());
         message_ += numText_;
-        report_.AddErrorLine({ FindingKinds::ChecksumError, numText_ }, Cp1251View(message_));
+        report_.AddErrorLine({ FindingKinds::ChecksumError, Cp1251View(numText_) }, Cp1251View(message_));
     }
 }
 
@@ -201,8 +201,9 @@ void NameChecker::checkFound(std::int32_t number)
         lowerLatin(shownName_);
         message_.assign("Расхождения в ФИО у стр.№ "_w.bytes());
         message_ += strNum;
-        report_.AddErrorLine(
-            { FindingKinds::NameMismatch, strNum, shownName_, registerName_ }, Cp1251View(message_));
+        report_.AddErrorLine({ FindingKinds::NameMismatch, Cp1251View(strNum), Cp1251View(shownName_),
+                                 Cp1251View(registerName_) },
+            Cp1251View(message_));
 
         message_.assign("   -  Указано  "_w.bytes());
         message_ += shownName_;
@@ -225,8 +226,9 @@ void NameChecker::checkFound(std::int32_t number)
             message_ += strNum;
             message_ += " вместо "_w.bytes();
             message_ += registered;
-            report_.AddErrorLine(
-                { FindingKinds::BirthMismatch, strNum, given, registered }, Cp1251View(message_));
+            report_.AddErrorLine({ FindingKinds::BirthMismatch, Cp1251View(strNum), Cp1251View(given),
+                                     Cp1251View(registered) },
+                Cp1251View(message_));
         }
     }
 
@@ -259,7 +261,7 @@ void NameChecker::checkFound(std::int32_t number)
                 .append(lineName_);
         }
         if (!message_.empty())
-            report_.AddErrorLine({ kind, strNum }, Cp1251View(message_));
+            report_.AddErrorLine({ kind, Cp1251View(strNum) }, Cp1251View(message_));
     }
 }
 
@@ -271,7 +273,7 @@ void NameChecker::notFound(std::int32_t number)
         message_.assign("Не найден стр.№ "_w.bytes());
         message_ += strNum;
         message_.append(1, ' ').append(fam_).append(1, ' ').append(nam_).append(1, ' ').append(otch_);
-        report_.AddNoteLine({ FindingKinds::NotFound, strNum }, Cp1251View(message_));
+        report_.AddNoteLine({ FindingKinds::NotFound, Cp1251View(strNum) }, Cp1251View(message_));
     }
     if (notFound_)
         notFound_->Add(number, fam_, nam_, otch_, birthText_, sex_);

@@ -113,7 +113,7 @@ void NumberAssigner::reportNamesakes(std::span<const std::int64_t> numbers)
     for (std::size_t i = 0; i < named; ++i)
         message_.append(i ? ", " : "").append(StrNumToText(RegisterNumber(numbers[i])));
     message_.append(more ? ", ..." : "").append("), номер не проставлен"_w.bytes());
-    report_.AddNoteLine({ FindingKinds::NamesakesFound, ownText_ }, Cp1251View(message_));
+    report_.AddNoteLine({ FindingKinds::NamesakesFound, Cp1251View(ownText_) }, Cp1251View(message_));
 }
 
 void NumberAssigner::TreatRecord()
@@ -143,7 +143,7 @@ void NumberAssigner::TreatRecord()
     }
 
     if (number < 0)
-        report_.AddErrorLine({ FindingKinds::ChecksumError, ownText_ },
+        report_.AddErrorLine({ FindingKinds::ChecksumError, Cp1251View(ownText_) },
             "Ошибка в контр. сумме у стр.№ "_w + Cp1251View(ownText_));
 
     const bool inRegister = register_.available() && register_.FindByNameBirth(fam_, nam_, otch_, birth);
@@ -164,7 +164,7 @@ void NumberAssigner::TreatRecord()
                 .append("\"")
                 .append(" найден двойник со стр.№ "_w.bytes())
                 .append(foundText_);
-            report_.AddNoteLine({ FindingKinds::TwinFound, canonical_ }, Cp1251View(message_));
+            report_.AddNoteLine({ FindingKinds::TwinFound, Cp1251View(canonical_) }, Cp1251View(message_));
         }
         if (number < FirstKeptNumber) {
             message_.assign("Найден стр.№ "_w.bytes())
@@ -172,7 +172,7 @@ void NumberAssigner::TreatRecord()
                 .append(" для "_w.bytes())
                 .append(fam_);
             message_.append(1, ' ').append(nam_);
-            report_.AddNoteLine({ FindingKinds::NumberFound, foundText_ }, Cp1251View(message_));
+            report_.AddNoteLine({ FindingKinds::NumberFound, Cp1251View(foundText_) }, Cp1251View(message_));
             ++AssignedCount;
             putIn = !foundOnly_;
         }

@@ -176,9 +176,10 @@ void ReportDocument::AddFinding(const Finding& finding)
 {
     std::string record;
     appendValue(record, finding.line);
-    for (const std::string* text :
-        { &finding.kind, &finding.number, &finding.given, &finding.registered, &finding.message })
-        appendText(record, *text);
+    appendText(record, finding.kind);
+    for (const Cp1251String* text :
+        { &finding.number, &finding.given, &finding.registered, &finding.message })
+        appendText(record, text->bytes());
     findingFile_.Append(record);
     ++findingCount_;
     ++version_;
@@ -283,9 +284,9 @@ bool ReportDocument::FindingReader::next(Finding& finding)
     if (left_ == 0)
         return false;
     finding.line = readValue<std::int64_t>(file_);
-    for (std::string* text :
-        { &finding.kind, &finding.number, &finding.given, &finding.registered, &finding.message })
-        text->assign(file_.Take(readValue<std::uint32_t>(file_)));
+    finding.kind.assign(file_.Take(readValue<std::uint32_t>(file_)));
+    for (Cp1251String* text : { &finding.number, &finding.given, &finding.registered, &finding.message })
+        *text = Cp1251View(file_.Take(readValue<std::uint32_t>(file_)));
     --left_;
     return true;
 }

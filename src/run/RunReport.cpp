@@ -13,8 +13,8 @@ Cp1251View RunReport::ColumnHeader()
 Cp1251String NumberedLine(
     ReportDocument& document, std::int64_t line, const FindingFacts& facts, Cp1251View message)
 {
-    document.AddFinding({ line, std::string(facts.kind), std::string(facts.number), std::string(facts.given),
-        std::string(facts.registered), std::string(message.bytes()) });
+    document.AddFinding({ line, std::string(facts.kind), Cp1251String(facts.number),
+        Cp1251String(facts.given), Cp1251String(facts.registered), Cp1251String(message) });
     return Cp1251String(LineNumberText(line)) + ' ' + message;
 }
 

@@ -44,20 +44,20 @@ void fillReport(ReportDocument& r, std::int64_t lines)
         switch (i % 3) {
         case 0:
             r.SetColor(ReportColor::Blue);
-            r.AppendLine(
-                Utf8ToCp1251("    ") + number + Utf8ToCp1251(" E: Расхождения в ФИО у стр.№ 345-678-912 26"));
+            r.AppendLine(Cp1251View(Utf8ToCp1251("    ") + number
+                + Utf8ToCp1251(" E: Расхождения в ФИО у стр.№ 345-678-912 26")));
             break;
         case 1:
             r.SetColor(ReportColor::WindowText);
-            r.AppendLine(Utf8ToCp1251("   -  Числится ") + name.substr(0, 16));
+            r.AppendLine(Cp1251View(Utf8ToCp1251("   -  Числится ") + name.substr(0, 16)));
             r.SetColor(ReportColor::Red);
-            r.InsertText(name.substr(16, 2));
+            r.InsertText(Cp1251View(name.substr(16, 2)));
             r.SetColor(ReportColor::WindowText);
-            r.InsertText(name.substr(18));
+            r.InsertText(Cp1251View(name.substr(18)));
             break;
         default:
             r.SetColor(ReportColor::WindowText);
-            r.AppendLine(Utf8ToCp1251("   -  Указано  ") + name);
+            r.AppendLine(Cp1251View(Utf8ToCp1251("   -  Указано  ") + name));
         }
     }
 }
@@ -69,7 +69,7 @@ void BM_OpenReportViewer(benchmark::State& state)
     fillReport(viewer.Report(), state.range(0));
     viewer.resize(800, 600);
     for (auto _ : state) {
-        viewer.Report().InsertText(""); // a new version, which the viewer shows afresh
+        viewer.Report().InsertText(Cp1251View("")); // a new version, which the viewer shows afresh
         viewer.show();
         QApplication::processEvents();
         viewer.hide();

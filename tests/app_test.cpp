@@ -99,8 +99,8 @@ TEST(Settings, FirstStartGivesTheDefaultsAndClosingWritesEveryKey)
     EXPECT_EQ(s.registerLocation, "");
     EXPECT_EQ(s.dataFile, ""); // not the program's folder, which may be a hidden one
     EXPECT_EQ(s.LastDir, "");
-    EXPECT_EQ(s.PostCodeFrom, "600000");
-    EXPECT_EQ(s.PostCodeTo, "602359");
+    EXPECT_EQ(s.PostCodeFrom.bytes(), "600000");
+    EXPECT_EQ(s.PostCodeTo.bytes(), "602359");
     EXPECT_EQ(s.Sql1Text, "SELECT * FROM NUMS WHERE NUM=:NUM");
     EXPECT_EQ(s.Sql2Text, "SELECT * FROM NUMS WHERE FAM=:FAM AND NAM=:NAM AND OTCH=:OTCH AND BIRTH=:BIRTH");
     EXPECT_FALSE(s.UseQuery);
@@ -153,9 +153,9 @@ TEST(Formats, ApplyFormatSetsSchemaTableAndMarkerOnlyForAnExactName)
     };
     for (const Case& c : cases) {
         TMainState s = DefaultMainState(ProgramPlaces());
-        s.format = Utf8ToCp1251(c.format);
+        s.format = Cp1251String(Utf8ToCp1251(c.format));
         ApplyFormat(s);
-        EXPECT_EQ(s.schema, c.schema) << c.format;
+        EXPECT_EQ(s.schema.bytes(), c.schema) << c.format;
         EXPECT_EQ(s.tableName, c.table) << c.format;
         EXPECT_EQ(Cp1251ToUtf8(s.recordType), c.marker) << c.format;
     }
@@ -187,13 +187,13 @@ TEST(Formats, DetectFormatReadsTheFirstLineInCodePage866)
     for (const Case& c : cases) {
         TempDir dir;
         TMainState s = DefaultMainState(dir.path());
-        s.format = Utf8ToCp1251("ФОМС");
+        s.format = Cp1251String(Utf8ToCp1251("ФОМС"));
         ApplyFormat(s);
         s.dataFile = dir.write("data.txt", c.firstLine.empty() ? "" : c.firstLine + "\r\nnext\r\n");
         DetectFormat(s);
         EXPECT_EQ(Cp1251ToUtf8(s.format), c.format) << c.name;
         EXPECT_EQ(Cp1251ToUtf8(s.formatLabel), c.label) << c.name;
-        EXPECT_EQ(s.schema, c.schema) << c.name;
+        EXPECT_EQ(s.schema.bytes(), c.schema) << c.name;
     }
 }
 

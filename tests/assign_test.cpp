@@ -252,7 +252,7 @@ TEST(NumberAssignment, SearchOnlyReportsAndCountsButWritesNoFoundNumber)
 TEST(NumberAssignment, WholeReportAndOutputOfARun)
 {
     AssignRun run;
-    run.state.format = Utf8ToCp1251("ЕДВ-4");
+    run.state.format = Cp1251String(Utf8ToCp1251("ЕДВ-4"));
     const std::vector<std::string> in = {
         Utf8ToCp1251("В4.0       01.12.2026    Управление соцзащиты"),
         record(""),

@@ -180,7 +180,7 @@ Outcome run(Command command, const std::string& location, bool query, int linesP
     std::filesystem::remove(dir.path() / "OUT.TXT");
     dir.write("TEST.SCH", Schema);
     TMainState state = DefaultMainState(dir.path());
-    state.schema = "TEST";
+    state.schema = Cp1251View("TEST");
     state.dataFile = dir.write("DATA.TXT", dataFile());
     state.registerLocation = location;
     state.byQuery = query;
@@ -221,12 +221,12 @@ std::vector<std::string> loopWithOddKeys(
     static const TempDir dir;
     dir.write("TEST.SCH", Schema);
     TMainState state = DefaultMainState(dir.path());
-    state.schema = "TEST";
+    state.schema = Cp1251View("TEST");
     state.dataFile = dir.write("DATA.TXT", dataFile());
     state.registerLocation = location;
     state.UseQuery = query;
     state.Sql1Text = "SELECT * FROM NUMS WHERE NUM=:NUM";
-    state.recordType = "\xCE";
+    state.recordType = Cp1251View("\xCE");
     state.LinesPerBlock = linesPerBlock;
     ScriptedHost host;
     ProcessingRun run(state, host);
@@ -257,7 +257,7 @@ std::vector<std::string> loopWithOddKeys(
                : RecordKey());
     run.CloseDataFile();
     run.CloseRegister();
-    EXPECT_TRUE(run.Finish("").shortfalls.empty());
+    EXPECT_TRUE(run.Finish(Cp1251String()).shortfalls.empty());
     return answers;
 }
 
@@ -286,7 +286,7 @@ TEST(BlockLookups, ARegisterLostPartWayIsWorkNotDone)
             static const TempDir dir;
             dir.write("TEST.SCH", Schema);
             TMainState state = DefaultMainState(dir.path());
-            state.schema = "TEST";
+            state.schema = Cp1251View("TEST");
             state.dataFile = dir.write("DATA.TXT", dataFile());
             state.registerLocation = registers().pgUri;
             state.LinesPerBlock = lines;

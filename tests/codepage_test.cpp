@@ -1,6 +1,7 @@
 #include "base/CodePage.h"
 #include "base/Cp1251Literal.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <iconv.h>
 
@@ -108,9 +109,20 @@ TEST(Cp1251Types, OperationsKeepTheBytes)
         { "view plus view", name.view() + space, "\xC8\xE2\xE0\xED " },
         { "string plus view", name + Cp1251View("\xCF"), "\xC8\xE2\xE0\xED\xCF" },
         { "append byte", Cp1251String(name) += '.', "\xC8\xE2\xE0\xED." },
+        { "string plus string", name + Cp1251String(space), "\xC8\xE2\xE0\xED " },
+        { "view plus string", space + name, " \xC8\xE2\xE0\xED" },
+        { "string plus byte", name + '.', "\xC8\xE2\xE0\xED." },
+        { "view plus byte", space + '\xCF', " \xCF" },
+        { "byte plus view", '(' + name.view(), "(\xC8\xE2\xE0\xED" },
+        { "number", Cp1251Number(-42), "-42" },
+        { "wide number", Cp1251Number(std::uint64_t { 18446744073709551615U }), "18446744073709551615" },
+        { "a report line",
+            Cp1251View("\xC2\xF1\xE5\xE3\xEE ") + Cp1251Number(3000000000LL) + ',' + space + name,
+            "\xC2\xF1\xE5\xE3\xEE 3000000000, \xC8\xE2\xE0\xED" },
         { "substr", Cp1251String(name.view().substr(1, 2)), "\xE2\xE0" },
         { "substr past the end", Cp1251String(name.view().substr(3)), "\xED" },
         { "own a view", Cp1251String(space), " " },
+        { "assign a view", Cp1251String(name) = space, " " },
         { "empty", Cp1251String(), "" },
     };
     for (const Case& c : cases) {

@@ -51,7 +51,7 @@ struct Conversion {
         : state(DefaultMainState(home.path()))
     {
         home.write(std::string(schemaName) + ".SCH", schema);
-        state.schema = schemaName;
+        state.schema = Cp1251View(schemaName);
     }
 
     // Writes the data file (bytes as given) and runs the conversion.
@@ -168,13 +168,14 @@ TEST(TextConversion, SelectionByConditionMatchKindAndText)
         { "all but a typed match kind takes all", "Кроме", "с", "О", "1111" },
         { "a text of two characters", "Только", "содержащие", "АБ", "0010" },
     };
-    const std::string lines[] = { std::string("ОА"_w), std::string("АО"_w), std::string("АБ"_w), "" };
+    const std::string lines[]
+        = { std::string("ОА"_w.bytes()), std::string("АО"_w.bytes()), std::string("АБ"_w.bytes()), "" };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edge);
         TMainState state = DefaultMainState(std::filesystem::path("."));
-        state.copyCondition = Utf8ToCp1251(c.condition);
-        state.copyMatchKind = Utf8ToCp1251(c.match);
-        state.recordType = Utf8ToCp1251(c.text);
+        state.copyCondition = Cp1251String(Utf8ToCp1251(c.condition));
+        state.copyMatchKind = Cp1251String(Utf8ToCp1251(c.match));
+        state.recordType = Cp1251String(Utf8ToCp1251(c.text));
         SetCopySelection(state);
         std::string taken;
         for (const std::string& line : lines)
@@ -215,7 +216,7 @@ TEST(TextConversion, DbaseTableReadBackByAnIndependentReader)
         "О|??АЛ|None|None|None||\n"
         "О|Я|None|None|None||\n");
     EXPECT_EQ(conversion.host.questions,
-        std::vector<std::string> { std::string("Преобразовать файл в таблицу?"_w) });
+        std::vector<std::string> { std::string("Преобразовать файл в таблицу?"_w.bytes()) });
     const std::string table = conversion.home.file("edv.dbf");
     const std::string kolvo = table + ", поле \"KOLVO\": \"abc\" не целое число";
     EXPECT_EQ(conversion.host.messages,
@@ -481,7 +482,7 @@ TEST(TextConversion, LinesTheTableCannotTakeAreSaidWithTheirNumbers)
         EXPECT_EQ(conversion.host.messages,
             std::vector<std::string> {
                 Utf8ToCp1251("Записей в таблице: 2, таблица \"" + conversion.home.file(kind.file) + "\"\r\n")
-                + result.shortfalls[0] });
+                + result.shortfalls[0].bytes() });
         EXPECT_EQ(conversion.host.reportsShown, 1);
     }
 }
@@ -535,9 +536,9 @@ TEST(TextConversion, ProgressEveryFiftyLinesLongLinesAndASecondRunReplacingTheFi
 {
     const std::string schema = "[LONG]\r\nField1 = TYPE,CHAR,1,00,00\r\nField2 = FAR,CHAR,5,00,3000\r\n";
     Conversion conversion(schema, "LONG");
-    std::string line = std::string("О"_w) + std::string(2999, 'x') + "FAR  ";
+    std::string line = std::string("О"_w.bytes()) + std::string(2999, 'x') + "FAR  ";
     std::vector<std::string> lines(120, line);
-    lines[7] = std::string("В"_w); // not taken
+    lines[7] = std::string("В"_w.bytes()); // not taken
     std::string data;
     for (const std::string& l : lines)
         data += l + "\r\n";
@@ -643,11 +644,40 @@ TEST(TextConversion, ABareTableNameGoesBesideTheDataFile)
         std::vector<std::string> { Utf8ToCp1251("Записей в таблице: 2, таблица \"" + table + "\"") });
 }
 
+// Makes a directory the working directory while it lives.
+struct WorkingDirectory {
+    explicit WorkingDirectory(const fs::path& directory) { fs::current_path(directory); }
+    ~WorkingDirectory() { fs::current_path(before); }
+    const fs::path before = fs::current_path();
+};
+
+// A data file named without a directory (as on the command line) is in the working
+// directory, and so is the table beside it, in each table format.
+TEST(TextConversion, ABareDataFileNamePutsTheTableInTheWorkingDirectory)
+{
+    for (const std::string table : { "list.dbf", "list.csv", "LIST" }) {
+        Conversion conversion(PlainSchema, "PLAIN");
+        conversion.home.write("data.txt", crlf({ Utf8ToCp1251("ОИванов"), Utf8ToCp1251("ОПетров") }));
+        conversion.state.tableName = table;
+        conversion.state.dataFile = "data.txt";
+        RunResult result;
+        {
+            const WorkingDirectory in(conversion.home.path());
+            EXPECT_NO_THROW(result = ConvertText(conversion.state, conversion.host)) << table;
+        }
+        ASSERT_TRUE(result.started) << table;
+        EXPECT_TRUE(result.shortfalls.empty()) << table;
+        const std::string written = table == "LIST" ? "LIST.DB" : table;
+        EXPECT_EQ(conversion.host.reportLines().back(), "Записей в таблице: 2") << table;
+        EXPECT_TRUE(fs::is_regular_file(conversion.home.path() / written)) << table;
+    }
+}
+
 TEST(TextConversion, DeclinedQuestionChangesNothing)
 {
     Conversion conversion(PlainSchema, "PLAIN");
     conversion.host.answer = false;
-    conversion.host.report.AppendLine("earlier report");
+    conversion.host.report.AppendLine(Cp1251View("earlier report"));
     EXPECT_FALSE(conversion.run(crlf({ Utf8ToCp1251("ОИванов") })).started);
     EXPECT_EQ(conversion.host.reportLines(), std::vector<std::string> { "earlier report" });
     EXPECT_EQ(conversion.files(), (std::vector<std::string> { "PLAIN.SCH", "data.txt" }));

@@ -67,11 +67,11 @@ public:
     void Run(std::stop_token stop)
     {
         while (!stop.stop_requested()) {
-            state_.format = Utf8ToCp1251("ФОМС");
+            state_.format = Cp1251String(Utf8ToCp1251("ФОМС"));
             ApplyFormat(state_);
             state_.formatLabel.clear();
             DetectFormat(state_);
-            const bool right = Cp1251ToUtf8(state_.format) == "ЕДВ-3" && state_.schema == "EDV3"
+            const bool right = Cp1251ToUtf8(state_.format) == "ЕДВ-3" && state_.schema == Cp1251View("EDV3")
                 && Cp1251ToUtf8(state_.formatLabel) == "Формат В3.0 h";
             const std::lock_guard lock(mutex_);
             ++done_;

@@ -128,7 +128,7 @@ TEST(AddressCorrection, RecordLinesInAndOut)
 TEST(AddressCorrection, WholeReportAndOutputOfARun)
 {
     FixRun run;
-    run.state.format = Utf8ToCp1251("ЕДВ-4");
+    run.state.format = Cp1251String(Utf8ToCp1251("ЕДВ-4"));
     const std::vector<std::string> in = {
         Utf8ToCp1251("В4.0       01.12.2026    Управление соцзащиты"),
         record(",600000,ул Мира", ""),
@@ -196,8 +196,8 @@ TEST(AddressCorrection, ThePostalCodesOfVenqorIniAreTheRangeAndItsFirstCodeTheRe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FixRun run;
-        run.state.PostCodeFrom = c.from;
-        run.state.PostCodeTo = c.to;
+        run.state.PostCodeFrom = Cp1251View(c.from);
+        run.state.PostCodeTo = Cp1251View(c.to);
         const auto report = run.run(in);
         ASSERT_FALSE(report.empty());
         EXPECT_EQ(report[0], "Правка адресов - удаление ведущих запятых, почтовые индексы " + c.title);

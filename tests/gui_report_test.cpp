@@ -32,10 +32,10 @@ struct Viewer {
         ReportDocument& report = viewer.Report();
         for (int i = 1; i <= lines; ++i) {
             report.SetColor(i == 2 ? ReportColor::Blue : ReportColor::WindowText);
-            report.AppendLine(Utf8ToCp1251("Строка " + std::to_string(i)));
+            report.AppendLine(Cp1251View(Utf8ToCp1251("Строка " + std::to_string(i))));
             if (i == 3) {
                 report.SetColor(ReportColor::Red);
-                report.InsertText(Utf8ToCp1251(" ОШИБКА"));
+                report.InsertText(Cp1251View(Utf8ToCp1251(" ОШИБКА")));
             }
         }
         report.SetColor(ReportColor::WindowText);
@@ -235,7 +235,7 @@ TEST(ReportViewer, SavesAsPdfWithItsColoursReplacingAnEarlierFile)
     std::string wide;
     for (int word = 1; word <= 40; ++word)
         wide += Utf8ToCp1251("слово") + std::to_string(word) + " ";
-    v.viewer.Report().AppendLine(wide);
+    v.viewer.Report().AppendLine(Cp1251View(wide));
     const QString pdf = QString::fromStdString(dir.write("report.pdf", "an earlier file"));
     v.viewer.SaveReportPdf(pdf);
     const QString text = pdfText(pdf);

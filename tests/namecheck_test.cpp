@@ -293,7 +293,7 @@ TEST(NameCheck, MarkedStretchIsTheDifferingPartOfTheRegisterName)
 TEST(NameCheck, WholeReportOfARunWithHeadersBenefitsAndAnError)
 {
     NameCheckRun run;
-    run.state.format = Utf8ToCp1251("ЕДВ-4");
+    run.state.format = Cp1251String(Utf8ToCp1251("ЕДВ-4"));
     const auto report = run.run({
         Utf8ToCp1251("В4.0       01.12.2026    Управление соцзащиты"),
         Utf8ToCp1251("В4.0       ОТДЕЛ"),
@@ -536,7 +536,7 @@ TEST(NameCheck, AMissingDataFileOrSchemaEndsTheCommandWithAnErrorNamingIt)
         IoError);
     EXPECT_FALSE(run.state.Running);
 
-    run.state.schema = "NOSUCH";
+    run.state.schema = Cp1251View("NOSUCH");
     EXPECT_THROW(CheckNames(run.state, run.host), IoError);
 }
 

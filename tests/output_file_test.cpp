@@ -244,7 +244,7 @@ TEST(PrinterPortProblem, ADeviceMustOpenAFileIsAnOutput)
         { "a file that is an input", run.state.dataFile, "Файл результата совпадает с исходным файлом" },
     };
     for (const Case& c : cases) {
-        const std::optional<std::string> problem = PrinterPortProblem(c.port, run.state);
+        const std::optional<Cp1251String> problem = PrinterPortProblem(c.port, run.state);
         EXPECT_EQ(problem ? std::optional(Cp1251ToUtf8(*problem)) : std::nullopt, c.problem) << c.name;
     }
     EXPECT_FALSE(fs::exists(missing)) << "a port is never created";

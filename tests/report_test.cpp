@@ -47,95 +47,96 @@ TEST(ReportDocument, WritesLinesAndRunsAtTheEnd)
 {
     const DocumentCase cases[] = {
         { "nothing written: no line", [](ReportDocument&) {}, {} },
-        { "append to an empty document", [](ReportDocument& d) { d.AppendLine("title"); },
+        { "append to an empty document", [](ReportDocument& d) { d.AppendLine(Cp1251View("title")); },
             { { plain("title") } } },
-        { "appended empty line has no run", [](ReportDocument& d) { d.AppendLine(""); }, { {} } },
-        { "insert into an empty document starts a line", [](ReportDocument& d) { d.InsertText("ab"); },
-            { { plain("ab") } } },
+        { "appended empty line has no run", [](ReportDocument& d) { d.AppendLine(Cp1251View("")); }, { {} } },
+        { "insert into an empty document starts a line",
+            [](ReportDocument& d) { d.InsertText(Cp1251View("ab")); }, { { plain("ab") } } },
         { "line end alone in an empty document: two empty lines",
-            [](ReportDocument& d) { d.InsertText("\r\n"); }, { {}, {} } },
+            [](ReportDocument& d) { d.InsertText(Cp1251View("\r\n")); }, { {}, {} } },
         { "insert continues the last line, equal runs merge",
             [](ReportDocument& d) {
-                d.AppendLine("ab");
-                d.InsertText("cd");
-                d.InsertText("");
-                d.InsertText("ef");
+                d.AppendLine(Cp1251View("ab"));
+                d.InsertText(Cp1251View("cd"));
+                d.InsertText(Cp1251View(""));
+                d.InsertText(Cp1251View("ef"));
             },
             { { plain("abcdef") } } },
         { "line ends inside inserted text",
             [](ReportDocument& d) {
-                d.AppendLine("a");
-                d.InsertText("b\r\nc\r\n\r\nd");
+                d.AppendLine(Cp1251View("a"));
+                d.InsertText(Cp1251View("b\r\nc\r\n\r\nd"));
             },
             { { plain("ab") }, { plain("c") }, {}, { plain("d") } } },
         { "text after a trailing line end goes to the new line",
             [](ReportDocument& d) {
-                d.InsertText("a\r\n");
-                d.InsertText("b");
+                d.InsertText(Cp1251View("a\r\n"));
+                d.InsertText(Cp1251View("b"));
             },
             { { plain("a") }, { plain("b") } } },
         { "append after a trailing line end keeps the empty line",
             [](ReportDocument& d) {
-                d.InsertText("a\r\n");
-                d.AppendLine("b");
+                d.InsertText(Cp1251View("a\r\n"));
+                d.AppendLine(Cp1251View("b"));
             },
             { { plain("a") }, {}, { plain("b") } } },
-        { "append splits at line ends too", [](ReportDocument& d) { d.AppendLine("a\r\nb"); },
+        { "append splits at line ends too", [](ReportDocument& d) { d.AppendLine(Cp1251View("a\r\nb")); },
             { { plain("a") }, { plain("b") } } },
-        { "lone CR and LF stay inside the line", [](ReportDocument& d) { d.AppendLine("a\rb\nc\n\rd"); },
+        { "lone CR and LF stay inside the line",
+            [](ReportDocument& d) { d.AppendLine(Cp1251View("a\rb\nc\n\rd")); },
             { { plain("a\rb\nc\n\rd") } } },
         { "an error line: bold header, then blue text on a new line",
             [](ReportDocument& d) {
-                d.AppendLine("before");
+                d.AppendLine(Cp1251View("before"));
                 d.SetBold(true);
-                d.AppendLine("N \xF1\xF2\xF0\xEE\xEA\xE8 \xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5");
+                d.AppendLine(Cp1251View("N \xF1\xF2\xF0\xEE\xEA\xE8 \xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5"));
                 d.SetBold(false);
                 d.SetFont(ReportDocument::DefaultFont);
-                d.InsertText("\r\n");
+                d.InsertText(Cp1251View("\r\n"));
                 d.SetColor(ReportColor::Blue);
-                d.InsertText("    7 E: ");
-                d.InsertText("msg");
+                d.InsertText(Cp1251View("    7 E: "));
+                d.InsertText(Cp1251View("msg"));
                 d.SetColor(ReportColor::WindowText);
-                d.AppendLine("after");
+                d.AppendLine(Cp1251View("after"));
             },
             { { plain("before") },
                 { bold("N \xF1\xF2\xF0\xEE\xEA\xE8 \xD1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5") },
                 { colored("    7 E: msg", ReportColor::Blue) }, { plain("after") } } },
         { "a marked line: red stretch between window-text runs",
             [](ReportDocument& d) {
-                d.InsertText("\r\n");
-                d.InsertText("\xC8\xC2");
+                d.InsertText(Cp1251View("\r\n"));
+                d.InsertText(Cp1251View("\xC8\xC2"));
                 d.SetColor(ReportColor::Red);
-                d.InsertText("\xC0\xCD");
+                d.InsertText(Cp1251View("\xC0\xCD"));
                 d.SetColor(ReportColor::WindowText);
-                d.InsertText("\xCE\xC2");
+                d.InsertText(Cp1251View("\xCE\xC2"));
             },
             { {}, { plain("\xC8\xC2"), colored("\xC0\xCD", ReportColor::Red), plain("\xCE\xC2") } } },
         { "attributes changed without text leave no run",
             [](ReportDocument& d) {
-                d.InsertText("a");
+                d.InsertText(Cp1251View("a"));
                 d.SetColor(ReportColor::Red);
                 d.SetBold(true);
                 d.SetColor(ReportColor::WindowText);
                 d.SetBold(false);
-                d.InsertText("b");
+                d.InsertText(Cp1251View("b"));
             },
             { { plain("ab") } } },
         { "bold and colour together, the line end keeps them",
             [](ReportDocument& d) {
                 d.SetBold(true);
                 d.SetColor(ReportColor::Red);
-                d.InsertText("x\r\ny");
+                d.InsertText(Cp1251View("x\r\ny"));
             },
             { { { "x", ReportColor::Red, true, 0 } }, { { "y", ReportColor::Red, true, 0 } } } },
         { "fonts by index, each name once",
             [](ReportDocument& d) {
                 d.SetFont("Arial");
-                d.InsertText("a");
+                d.InsertText(Cp1251View("a"));
                 d.SetFont("Courier New");
-                d.InsertText("b");
+                d.InsertText(Cp1251View("b"));
                 d.SetFont("Arial");
-                d.AppendLine("c");
+                d.AppendLine(Cp1251View("c"));
             },
             { { plain("a", 1), plain("b", 0) }, { plain("c", 1) } } },
         { "clear empties the document and resets the attributes",
@@ -143,9 +144,9 @@ TEST(ReportDocument, WritesLinesAndRunsAtTheEnd)
                 d.SetColor(ReportColor::Blue);
                 d.SetBold(true);
                 d.SetFont("Arial");
-                d.AppendLine("old");
+                d.AppendLine(Cp1251View("old"));
                 d.Clear();
-                d.AppendLine("new");
+                d.AppendLine(Cp1251View("new"));
             },
             { { plain("new") } } },
     };
@@ -169,9 +170,9 @@ TEST(ReportDocument, FontTableAndPlainLines)
     ReportDocument doc;
     EXPECT_EQ(doc.fonts(), std::vector<std::string> { "Courier New" });
     doc.SetFont("Arial");
-    doc.AppendLine("a");
+    doc.AppendLine(Cp1251View("a"));
     doc.SetColor(ReportColor::Red);
-    doc.InsertText("b\r\n");
+    doc.InsertText(Cp1251View("b\r\n"));
     EXPECT_EQ(doc.fonts(), (std::vector<std::string> { "Courier New", "Arial" }));
     EXPECT_EQ(doc.PlainLines(), (std::vector<std::string> { "ab", "" }));
     doc.Clear();
@@ -197,16 +198,16 @@ void writeLine(ReportDocument& doc, const ReportLine& line)
         doc.SetBold(run.bold);
         doc.SetFont(run.font ? "Arial" : ReportDocument::DefaultFont);
         if (i == 0)
-            doc.AppendLine(run.text);
+            doc.AppendLine(Cp1251View(run.text));
         else
-            doc.InsertText(run.text);
+            doc.InsertText(Cp1251View(run.text));
     }
 }
 
 Finding longReportFinding(int i)
 {
-    return { i, "not-found", std::to_string(i), "", std::string(i % 7, 'g'),
-        "\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED" };
+    return { i, "not-found", Cp1251Number(i), {}, Cp1251String(std::string(i % 7, 'g')),
+        Cp1251String("\xCD\xE5 \xED\xE0\xE9\xE4\xE5\xED") };
 }
 
 TEST(ReportDocument, ReadsBackLinesAndFindingsPastItsMemoryBuffer)
@@ -225,7 +226,7 @@ TEST(ReportDocument, ReadsBackLinesAndFindingsPastItsMemoryBuffer)
         a.AddFinding(expectedFindings.emplace_back(longReportFinding(i)));
     }
     // The last line continued and split.
-    a.InsertText(" more\r\nnext");
+    a.InsertText(Cp1251View(" more\r\nnext"));
     expectedA.back().runs.back().text += " more";
     expectedA.push_back({ { { "next", ReportColor::Red, expectedA.back().runs.back().bold, 0 } } });
 
@@ -283,16 +284,16 @@ TEST(ReportDocument, AFullDiskWhileWritingFailsNamingTheTemporaryFile)
 ReportDocument sampleReport()
 {
     ReportDocument doc;
-    doc.AppendLine("\xCF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 \xB9 1");
-    doc.InsertText("\r\n");
+    doc.AppendLine(Cp1251View("\xCF\xF0\xEE\xE2\xE5\xF0\xEA\xE0 \xB9 1"));
+    doc.InsertText(Cp1251View("\r\n"));
     doc.SetColor(ReportColor::Blue);
-    doc.InsertText("    7 E: \xC0\xFF\xA8\xB8");
+    doc.InsertText(Cp1251View("    7 E: \xC0\xFF\xA8\xB8"));
     doc.SetColor(ReportColor::Red);
-    doc.InsertText(" red");
+    doc.InsertText(Cp1251View(" red"));
     doc.SetColor(ReportColor::WindowText);
-    doc.AppendLine("");
-    doc.AppendLine("\f after mark");
-    doc.AppendLine(std::string(300, 'w'));
+    doc.AppendLine(Cp1251View(""));
+    doc.AppendLine(Cp1251View("\f after mark"));
+    doc.AppendLine(Cp1251View(std::string(300, 'w')));
     return doc;
 }
 
@@ -318,7 +319,7 @@ TEST(ReportText, ReplacesAnExistingFileWhole)
     test::TempDir dir;
     const std::string path = dir.write("REPORT.TXT", std::string(100000, 'o'));
     ReportDocument doc;
-    doc.AppendLine("short");
+    doc.AppendLine(Cp1251View("short"));
     SaveReportText(doc, path);
     EXPECT_EQ(test::readFile(path), "short\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no file left behind";
@@ -331,7 +332,7 @@ TEST(ReportText, AFailedSaveLeavesTheEarlierFileAsItWas)
     const std::string path = dir.write("REPORT.TXT", earlier);
     ReportDocument big;
     for (int i = 0; i < 20000; ++i)
-        big.AppendLine("a line of the report that will not fit");
+        big.AppendLine(Cp1251View("a line of the report that will not fit"));
     {
         const FileSizeLimit limit(4096);
         try {
@@ -398,7 +399,7 @@ TEST(ReportText, SaveAndLoadRoundTrip)
     // More than one read block.
     ReportDocument big;
     for (int i = 0; i < 30000; ++i)
-        big.AppendLine("line " + std::to_string(i));
+        big.AppendLine(Cp1251View("line " + std::to_string(i)));
     SaveReportText(big, path);
     EXPECT_EQ(readLines(path), big.PlainLines());
 }

@@ -12,12 +12,12 @@ namespace venqor {
 namespace {
 
 constexpr FormatRow Rows[] = {
-    { "ЕДВ-3"_w, "EDV3", "EDV3.DBF", "О"_w },
-    { "ЕДВ-4"_w, "EDV4", "EDV4.DBF", "О"_w },
-    { "ЕДВ-4В"_w, "EDV4V", "EDV4V.DBF", "О"_w },
-    { "ФОМС"_w, "FOMS", "FOMS.DBF", "М"_w },
-    { "ФСС"_w, "FSS", "FSS.DBF", "О"_w },
-    { "ОСЗН"_w, "OSZN", "OSZN.DBF", "О"_w },
+    { "ЕДВ-3"_w, "EDV3"_w, "EDV3.DBF", "О"_w },
+    { "ЕДВ-4"_w, "EDV4"_w, "EDV4.DBF", "О"_w },
+    { "ЕДВ-4В"_w, "EDV4V"_w, "EDV4V.DBF", "О"_w },
+    { "ФОМС"_w, "FOMS"_w, "FOMS.DBF", "М"_w },
+    { "ФСС"_w, "FSS"_w, "FSS.DBF", "О"_w },
+    { "ОСЗН"_w, "OSZN"_w, "OSZN.DBF", "О"_w },
 };
 
 } // namespace
@@ -51,10 +51,10 @@ void DetectFormat(TMainState& state)
         InTextFile file(path);
         scan.ReadLineBuf(file);
         const std::string_view head = scan.CopyLineBuf(1, 4);
-        state.formatLabel = std::string("Формат "_w) + std::string(scan.CopyLineBuf(1, 6));
-        if (head == "В3.0"_w)
+        state.formatLabel = "Формат "_w + Cp1251View(scan.CopyLineBuf(1, 6));
+        if (Cp1251View(head) == "В3.0"_w)
             state.format = "ЕДВ-3"_w;
-        else if (head == "В4.0"_w)
+        else if (Cp1251View(head) == "В4.0"_w)
             state.format = "ЕДВ-4"_w;
         else
             return;

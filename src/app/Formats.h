@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainState.h"
+#include "base/Cp1251String.h"
 
 #include <span>
 #include <string_view>
@@ -9,10 +10,10 @@ namespace venqor {
 
 // One row of the format table: the format name and what it sets.
 struct FormatRow {
-    std::string_view format;     // cbxFrmtList
-    std::string_view schema;     // cbxSchList
-    std::string_view tableName;  // edtTblName
-    std::string_view recordType; // edtCopyValue
+    Cp1251View format;          // cbxFrmtList
+    Cp1251View schema;          // cbxSchList
+    std::string_view tableName; // edtTblName
+    Cp1251View recordType;      // edtCopyValue
 };
 
 // The six exchange formats, in table order (Windows-1251).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ProgramPlaces.h"
+#include "base/Cp1251String.h"
 #include "scan/FldLists.h"
 
 #include <cstdint>
@@ -19,26 +20,26 @@ struct TMainState {
     // Controls (their names in the window in the comments).
     std::filesystem::path dataFile;  // FilenameEdit1
     std::string registerLocation;    // dedtNUMS: directory with NUMS, or a database location
-    std::string format;              // cbxFrmtList
-    std::string schema;              // cbxSchList
+    Cp1251String format;             // cbxFrmtList
+    Cp1251String schema;             // cbxSchList
     std::filesystem::path tableName; // edtTblName
-    std::string copyCondition;       // cbxCopyCond
-    std::string copyMatchKind;       // cbxCopyValue
-    std::string recordType;          // edtCopyValue: record marker, selection text
+    Cp1251String copyCondition;      // cbxCopyCond
+    Cp1251String copyMatchKind;      // cbxCopyValue
+    Cp1251String recordType;         // edtCopyValue: record marker, selection text
     bool foundOnly = false;          // chkFoundOnly
     bool noStatusErrors = false;     // chkNoStatErrors
     bool noBirthErrors = false;      // chkNoBirthErrors
     bool byQuery = false;            // chkByQuery
     bool collectNotFound = false;    // chkAnkList
-    std::string formatLabel;         // lblFmt
-    std::string recordCountLabel;    // lblRecCount
+    Cp1251String formatLabel;        // lblFmt
+    Cp1251String recordCountLabel;   // lblRecCount
 
     // The window's own fields.
     TFieldList Fields {};
     std::int64_t RecordCount = 0;
     std::int64_t ErrorCount = 0;
-    std::string SchemaName;
-    std::string CopyValue;
+    Cp1251String SchemaName;
+    Cp1251String CopyValue;
     std::string Sql1Text;
     std::string Sql2Text;
     std::uint8_t CopyMatch = 0;
@@ -55,8 +56,8 @@ struct TMainState {
 
     // The postal codes of the region, as venqor.ini writes them (Windows-1251): the address
     // correction replaces a leading postal number outside this range (see PostCodes).
-    std::string PostCodeFrom;
-    std::string PostCodeTo;
+    Cp1251String PostCodeFrom;
+    Cp1251String PostCodeTo;
 
     // Lines a processing run reads ahead of their treatment, whose register lookups are
     // made together (at least 1). Lookups in key order gain once a block holds more keys

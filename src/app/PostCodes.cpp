@@ -12,8 +12,9 @@ namespace {
 
 constexpr std::size_t CodeLength = 6;
 
-std::optional<std::int32_t> sixDigits(std::string_view text)
+std::optional<std::int32_t> sixDigits(Cp1251View code)
 {
+    const std::string_view text = code.bytes();
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
     if (text.size() != CodeLength || !std::all_of(text.begin(), text.end(), isDigit))
         return std::nullopt;
@@ -31,13 +32,12 @@ PostCodesRead ReadPostCodes(const TMainState& state)
     const std::optional<std::int32_t> last = sixDigits(state.PostCodeTo);
     if (first && last && *first <= *last)
         return { { *first, *last }, {} };
-    const std::string_view why
+    const Cp1251View why
         = !first || !last ? "индекс - это шесть цифр"_w : "начало диапазона больше его конца"_w;
     return { DefaultPostCodes,
-        std::string("Диапазон почтовых индексов в venqor.ini не принят (PostCodeFrom="_w) + state.PostCodeFrom
-            + ", PostCodeTo=" + state.PostCodeTo + "): " + std::string(why)
-            + std::string(". Взят диапазон "_w) + std::to_string(DefaultPostCodes.first) + "-"
-            + std::to_string(DefaultPostCodes.last) + "." };
+        "Диапазон почтовых индексов в venqor.ini не принят (PostCodeFrom="_w + state.PostCodeFrom
+            + ", PostCodeTo="_w + state.PostCodeTo + "): "_w + why + ". Взят диапазон "_w
+            + Cp1251Number(DefaultPostCodes.first) + '-' + Cp1251Number(DefaultPostCodes.last) + '.' };
 }
 
 } // namespace venqor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainState.h"
+#include "base/Cp1251String.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +24,7 @@ inline constexpr PostCodes DefaultPostCodes { 600000, 602359 };
 // message (Windows-1251) naming the keys, the values and the range taken instead.
 struct PostCodesRead {
     PostCodes range;
-    std::string problem; // empty when the range was taken
+    Cp1251String problem; // empty when the range was taken
 };
 PostCodesRead ReadPostCodes(const TMainState& state);
 

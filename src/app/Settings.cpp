@@ -5,6 +5,7 @@
 
 #include "app/PostCodes.h"
 #include "base/CodePage.h"
+#include "base/Cp1251Literal.h"
 #include "base/FileNames.h"
 #include "scan/TextFile.h"
 
@@ -17,55 +18,57 @@ namespace {
 constexpr const char* Section = "Init";
 
 #ifdef _WIN32
-constexpr const char* DefaultPrinterPort = "LPT1";
+constexpr Cp1251View DefaultPrinterPort("LPT1");
 #else
-constexpr const char* DefaultPrinterPort = "/dev/lp0";
+constexpr Cp1251View DefaultPrinterPort("/dev/lp0");
 #endif
 
-// One row per key: its default and how it is read into and written from the state.
+// One row per key: its default and how it is read into and written from the state. The
+// file's values are Windows-1251.
 struct SettingKey {
     const char* key;
-    std::string (*defaultValue)(const TMainState&);
-    void (*read)(TMainState&, std::string value);
-    std::string (*write)(const TMainState&);
+    Cp1251String (*defaultValue)(const TMainState&);
+    void (*read)(TMainState&, Cp1251String value);
+    Cp1251String (*write)(const TMainState&);
 };
 
-bool isYes(const std::string& v)
+bool isYes(Cp1251View v)
 {
     return !v.empty() && (v[0] == '1' || v[0] == 'Y' || v[0] == 'y');
 }
 
 const SettingKey Keys[] = {
-    { "NUMS", [](const TMainState&) { return std::string(); },
-        [](TMainState& s, std::string v) { s.registerLocation = Cp1251ToUtf8(v); },
-        [](const TMainState& s) { return Utf8ToCp1251(s.registerLocation); } },
-    { "LgotName", [](const TMainState&) { return std::string(); },
-        [](TMainState& s, std::string v) { s.dataFile = Cp1251ToPath(v); },
+    { "NUMS", [](const TMainState&) { return Cp1251String(); },
+        [](TMainState& s, Cp1251String v) { s.registerLocation = Cp1251ToUtf8(v); },
+        [](const TMainState& s) { return Cp1251String(Utf8ToCp1251(s.registerLocation)); } },
+    { "LgotName", [](const TMainState&) { return Cp1251String(); },
+        [](TMainState& s, Cp1251String v) { s.dataFile = Cp1251ToPath(v); },
         [](const TMainState& s) { return PathToCp1251(s.dataFile); } },
-    { "SQL1", [](const TMainState&) { return std::string("SELECT * FROM NUMS WHERE NUM=:NUM"); },
-        [](TMainState& s, std::string v) { s.Sql1Text = std::move(v); },
-        [](const TMainState& s) { return s.Sql1Text; } },
+    // The SQL texts go to the register as the file writes them.
+    { "SQL1", [](const TMainState&) { return Cp1251String("SELECT * FROM NUMS WHERE NUM=:NUM"_w); },
+        [](TMainState& s, Cp1251String v) { s.Sql1Text = std::move(v).bytes(); },
+        [](const TMainState& s) { return Cp1251String(s.Sql1Text); } },
     { "SQL2",
         [](const TMainState&) {
-            return std::string(
-                "SELECT * FROM NUMS WHERE FAM=:FAM AND NAM=:NAM AND OTCH=:OTCH AND BIRTH=:BIRTH");
+            return Cp1251String(
+                "SELECT * FROM NUMS WHERE FAM=:FAM AND NAM=:NAM AND OTCH=:OTCH AND BIRTH=:BIRTH"_w);
         },
-        [](TMainState& s, std::string v) { s.Sql2Text = std::move(v); },
-        [](const TMainState& s) { return s.Sql2Text; } },
-    { "Query", [](const TMainState&) { return std::string("0"); },
-        [](TMainState& s, std::string v) { s.UseQuery = isYes(v); },
-        [](const TMainState& s) { return std::string(s.UseQuery ? "1" : "0"); } },
-    { "PrinterPort", [](const TMainState&) { return std::string(DefaultPrinterPort); },
-        [](TMainState& s, std::string v) { s.PrinterPort = Cp1251ToUtf8(v); },
-        [](const TMainState& s) { return Utf8ToCp1251(s.PrinterPort); } },
-    { "LastDir", [](const TMainState&) { return std::string(); },
-        [](TMainState& s, std::string v) { s.LastDir = Cp1251ToPath(v); },
+        [](TMainState& s, Cp1251String v) { s.Sql2Text = std::move(v).bytes(); },
+        [](const TMainState& s) { return Cp1251String(s.Sql2Text); } },
+    { "Query", [](const TMainState&) { return Cp1251String("0"_w); },
+        [](TMainState& s, Cp1251String v) { s.UseQuery = isYes(v); },
+        [](const TMainState& s) { return Cp1251String(s.UseQuery ? "1"_w : "0"_w); } },
+    { "PrinterPort", [](const TMainState&) { return Cp1251String(DefaultPrinterPort); },
+        [](TMainState& s, Cp1251String v) { s.PrinterPort = Cp1251ToUtf8(v); },
+        [](const TMainState& s) { return Cp1251String(Utf8ToCp1251(s.PrinterPort)); } },
+    { "LastDir", [](const TMainState&) { return Cp1251String(); },
+        [](TMainState& s, Cp1251String v) { s.LastDir = Cp1251ToPath(v); },
         [](const TMainState& s) { return PathToCp1251(s.LastDir); } },
-    { "PostCodeFrom", [](const TMainState&) { return std::to_string(DefaultPostCodes.first); },
-        [](TMainState& s, std::string v) { s.PostCodeFrom = std::move(v); },
+    { "PostCodeFrom", [](const TMainState&) { return Cp1251Number(DefaultPostCodes.first); },
+        [](TMainState& s, Cp1251String v) { s.PostCodeFrom = std::move(v); },
         [](const TMainState& s) { return s.PostCodeFrom; } },
-    { "PostCodeTo", [](const TMainState&) { return std::to_string(DefaultPostCodes.last); },
-        [](TMainState& s, std::string v) { s.PostCodeTo = std::move(v); },
+    { "PostCodeTo", [](const TMainState&) { return Cp1251Number(DefaultPostCodes.last); },
+        [](TMainState& s, Cp1251String v) { s.PostCodeTo = std::move(v); },
         [](const TMainState& s) { return s.PostCodeTo; } },
 };
 
@@ -92,8 +95,9 @@ void ReadSettings(TMainState& state)
     configure(ini);
     const bool loaded = ini.LoadFile(path.c_str()) == SI_OK;
     for (const SettingKey& k : Keys) {
-        const std::string fallback = k.defaultValue(state);
-        k.read(state, loaded ? ini.GetValue(Section, k.key, fallback.c_str()) : fallback);
+        const Cp1251String fallback = k.defaultValue(state);
+        k.read(
+            state, loaded ? Cp1251String(ini.GetValue(Section, k.key, fallback.bytes().c_str())) : fallback);
     }
 }
 
@@ -105,7 +109,7 @@ void WriteSettings(const TMainState& state)
     configure(ini);
     ini.LoadFile(path.c_str()); // keep the rest of an existing file
     for (const SettingKey& k : Keys)
-        ini.SetValue(Section, k.key, k.write(state).c_str());
+        ini.SetValue(Section, k.key, k.write(state).bytes().c_str());
     std::string text;
     ini.Save(text);
     // Windows line ends, as the office's other programs expect of an INI file; the file is

@@ -174,9 +174,9 @@ std::string Cp866ToCp1251(std::string_view text)
     return out;
 }
 
-std::string PathToCp1251(const std::filesystem::path& path)
+Cp1251String PathToCp1251(const std::filesystem::path& path)
 {
-    return Utf8ToCp1251(path.native());
+    return Cp1251String(Utf8ToCp1251(path.native()));
 }
 
 std::filesystem::path Cp1251ToPath(std::string_view text)

@@ -9,7 +9,7 @@
 namespace venqor {
 
 // The program's own texts are written in the sources as UTF-8 literals and used inside as
-// Windows-1251: "Проверка ФИО"_w is a std::string_view of the Windows-1251 bytes, converted
+// Windows-1251: "Проверка ФИО"_w is a Cp1251View of the Windows-1251 bytes, converted
 // at compile time. A character that Windows-1251 lacks does not compile.
 //
 // The literal operator takes the characters as a pack (a GNU extension that GCC and clang
@@ -67,10 +67,10 @@ template <char... Utf8> struct Converted {
 #ifdef __clang__
 #pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
 #endif
-template <typename Char, Char... Utf8> constexpr std::string_view operator""_w()
+template <typename Char, Char... Utf8> constexpr Cp1251View operator""_w()
 {
-    return { literal_detail::Converted<Utf8...>::value.bytes.data(),
-        literal_detail::Converted<Utf8...>::value.size };
+    return Cp1251View(std::string_view(literal_detail::Converted<Utf8...>::value.bytes.data(),
+        literal_detail::Converted<Utf8...>::value.size));
 }
 #pragma GCC diagnostic pop
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace venqor {
@@ -32,10 +32,8 @@ public:
     }
 
     friend constexpr bool operator==(Cp1251View a, Cp1251View b) { return a.bytes_ == b.bytes_; }
-    friend constexpr std::strong_ordering operator<=>(Cp1251View a, Cp1251View b)
-    {
-        return a.bytes_ <=> b.bytes_;
-    }
+    // Byte order. No <=>: <compare> is beyond what Qt's moc can read in a header it scans.
+    friend constexpr bool operator<(Cp1251View a, Cp1251View b) { return a.bytes_ < b.bytes_; }
 
 private:
     std::string_view bytes_;
@@ -52,6 +50,13 @@ public:
     explicit Cp1251String(Cp1251View text)
         : bytes_(text.bytes())
     {
+    }
+
+    // Keeps the buffer, for a text set again and again.
+    Cp1251String& operator=(Cp1251View text)
+    {
+        bytes_.assign(text.bytes());
+        return *this;
     }
 
     const std::string& bytes() const& { return bytes_; }
@@ -77,15 +82,14 @@ public:
     }
 
     friend bool operator==(const Cp1251String& a, const Cp1251String& b) { return a.bytes_ == b.bytes_; }
-    friend std::strong_ordering operator<=>(const Cp1251String& a, const Cp1251String& b)
-    {
-        return a.bytes_ <=> b.bytes_;
-    }
+    friend bool operator<(const Cp1251String& a, const Cp1251String& b) { return a.bytes_ < b.bytes_; }
 
 private:
     std::string bytes_;
 };
 
+// Report lines and messages are built with + and +=: views, owned strings and single bytes
+// join in any order, and a number joins through Cp1251Number.
 inline Cp1251String operator+(Cp1251String a, Cp1251View b)
 {
     a += b;
@@ -94,10 +98,35 @@ inline Cp1251String operator+(Cp1251String a, Cp1251View b)
 
 inline Cp1251String operator+(Cp1251View a, Cp1251View b)
 {
+    Cp1251String out(a);
+    out += b;
+    return out;
+}
+
+inline Cp1251String operator+(Cp1251String a, char b)
+{
+    a += b;
+    return a;
+}
+
+inline Cp1251String operator+(Cp1251View a, char b)
+{
+    return Cp1251String(a) + b;
+}
+
+inline Cp1251String operator+(char a, Cp1251View b)
+{
     Cp1251String out;
     out += a;
     out += b;
     return out;
+}
+
+// The decimal digits of a number, which are the same bytes in every page.
+template <typename Integer> Cp1251String Cp1251Number(Integer n)
+{
+    static_assert(std::is_integral_v<Integer>);
+    return Cp1251String(std::to_string(n));
 }
 
 } // namespace venqor

@@ -120,7 +120,7 @@ RunResult CorrectAddresses(TMainState& state, RunHost& host)
     const int iReg = FindField(state.Fields, "ADRREG");
     const int iFact = FindField(state.Fields, "ADRFACT");
     if (iReg < 0 && iFact < 0) {
-        host.Message(Cp1251View("В заданной схемы нет полей ADRREG/ADRFACT"_w));
+        host.Message("В заданной схемы нет полей ADRREG/ADRFACT"_w);
         return {};
     }
     // The fields written, and the record length the lines are padded to, lie inside the line.
@@ -134,17 +134,17 @@ RunResult CorrectAddresses(TMainState& state, RunHost& host)
         return {};
     const PostCodesRead region = ReadPostCodes(state);
     if (!region.problem.empty())
-        host.Message(Cp1251View(region.problem));
-    if (!run.Ask(Cp1251View("Начать правку адресов?"_w)))
+        host.Message(region.problem);
+    if (!run.Ask("Начать правку адресов?"_w))
         return {};
     const auto output = run.ChooseOutput(proposed);
     if (!output)
         return {};
 
-    const std::string title = std::string("Правка адресов - удаление ведущих запятых, почтовые индексы "_w)
-        + codeText(region.range.first) + "-" + codeText(region.range.last);
+    const Cp1251String title = "Правка адресов - удаление ведущих запятых, почтовые индексы "_w
+        + Cp1251View(codeText(region.range.first)) + '-' + Cp1251View(codeText(region.range.last));
     run.StartReport({ title });
-    run.Report().AppendLine(std::string(" Результат обработки в Файле "_w) + InQuotes(PathToCp1251(*output)));
+    run.Report().AppendLine(" Результат обработки в Файле "_w + InQuotes(PathToCp1251(*output)));
     run.OpenDataFile();
     run.CreateOutput(*output);
 
@@ -154,10 +154,9 @@ RunResult CorrectAddresses(TMainState& state, RunHost& host)
     run.CloseOutput();
     run.CloseDataFile();
     run.SummaryLine();
-    run.Report().AppendLine(std::string("Исправлено адресов: "_w) + std::to_string(corrector.CorrectedCount));
-    return run.Finish(std::string("Прочитано "_w) + std::to_string(run.Counters().LinesRead)
-        + std::string(" строк, проставлено 0 номеров, исправлено: "_w)
-        + std::to_string(corrector.CorrectedCount));
+    run.Report().AppendLine("Исправлено адресов: "_w + Cp1251Number(corrector.CorrectedCount));
+    return run.Finish("Прочитано "_w + Cp1251Number(run.Counters().LinesRead)
+        + " строк, проставлено 0 номеров, исправлено: "_w + Cp1251Number(corrector.CorrectedCount));
 }
 
 } // namespace venqor

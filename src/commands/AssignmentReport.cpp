@@ -5,7 +5,7 @@
 
 namespace venqor {
 
-void AssignmentReport::AddErrorLine(const FindingFacts& facts, std::string_view text)
+void AssignmentReport::AddErrorLine(const FindingFacts& facts, Cp1251View text)
 {
     if (++counters_.ErrorCount == 1) {
         document_.SetBold(true);
@@ -17,7 +17,7 @@ void AssignmentReport::AddErrorLine(const FindingFacts& facts, std::string_view 
     document_.SetColor(ReportColor::WindowText);
 }
 
-void AssignmentReport::AddNoteLine(const FindingFacts& facts, std::string_view text)
+void AssignmentReport::AddNoteLine(const FindingFacts& facts, Cp1251View text)
 {
     document_.AppendLine(NumberedLine(document_, counters_.LinesRead, facts, text));
 }

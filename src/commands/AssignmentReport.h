@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Cp1251String.h"
 #include "report/Findings.h"
 #include "run/RunCounters.h"
 
@@ -22,9 +23,9 @@ public:
 
     // A red line "%5d %s" numbered with the current line; counted in ErrorCount, and the
     // first of the run brings the bold column header. A finding of the report, as below.
-    void AddErrorLine(const FindingFacts& facts, std::string_view text);
+    void AddErrorLine(const FindingFacts& facts, Cp1251View text);
     // A plain line "%5d %s" numbered with the current line, and a finding of the report.
-    void AddNoteLine(const FindingFacts& facts, std::string_view text);
+    void AddNoteLine(const FindingFacts& facts, Cp1251View text);
 
 private:
     ReportDocument& document_;

@@ -84,7 +84,7 @@ private:
     {
         return FieldValue(line_, state_.Fields, iNum_).substr(0, NameLength);
     }
-    void formatError(std::string_view kind, std::string_view what, std::string_view text);
+    void formatError(std::string_view kind, Cp1251View what, std::string_view text);
     void checkFound(std::int32_t number);
     void notFound(std::int32_t number);
     // The index of a register field, resolved when it is first read, so that a register
@@ -157,21 +157,21 @@ void NameChecker::CheckRecord()
     }
 
     if (number < 0) {
-        message_.assign("Ошибка в контр. сумме у стр.№ "_w);
+        message_.assign("Ошибка в контр. сумме у стр.№ "_w.bytes());
         message_ += numText_;
-        report_.AddErrorLine({ FindingKinds::ChecksumError, numText_ }, message_);
+        report_.AddErrorLine({ FindingKinds::ChecksumError, Cp1251View(numText_) }, Cp1251View(message_));
     }
 }
 
 // Line and date format problems: the first 99 of a run are written and counted.
-void NameChecker::formatError(std::string_view kind, std::string_view what, std::string_view text)
+void NameChecker::formatError(std::string_view kind, Cp1251View what, std::string_view text)
 {
     if (++formatMsgCount_ >= FormatMessageLimit)
         return;
-    message_.assign(what);
+    message_.assign(what.bytes());
     message_ += text;
     message_ += '"';
-    report_.AddErrorLine({ kind }, message_);
+    report_.AddErrorLine({ kind }, Cp1251View(message_));
 }
 
 int NameChecker::registerField(int& index, std::string_view name)
@@ -199,32 +199,36 @@ void NameChecker::checkFound(std::int32_t number)
     if (!otchEqual) {
         shownName_ = lineName_;
         lowerLatin(shownName_);
-        message_.assign("Расхождения в ФИО у стр.№ "_w);
+        message_.assign("Расхождения в ФИО у стр.№ "_w.bytes());
         message_ += strNum;
-        report_.AddErrorLine({ FindingKinds::NameMismatch, strNum, shownName_, registerName_ }, message_);
+        report_.AddErrorLine({ FindingKinds::NameMismatch, Cp1251View(strNum), Cp1251View(shownName_),
+                                 Cp1251View(registerName_) },
+            Cp1251View(message_));
 
-        message_.assign("   -  Указано  "_w);
+        message_.assign("   -  Указано  "_w.bytes());
         message_ += shownName_;
-        report_.AppendLine(message_);
+        report_.AppendLine(Cp1251View(message_));
 
         const int first = firstDifference(lineName_, registerName_);
         const int last = lastDifference(lineName_, registerName_);
-        message_.assign("   -  Числится "_w);
+        message_.assign("   -  Числится "_w.bytes());
         message_ += registerName_;
-        report_.AddMarkedLine(first + 15, last + 15, message_);
+        report_.AddMarkedLine(first + 15, last + 15, Cp1251View(message_));
     }
 
     if (!state_.noBirthErrors) {
         if (register_.record().fieldDate(registerField(regBirth_, "BIRTH")) != birth_) {
             const std::string given = FormatDmy(birth_);
             const std::string_view registered = registerText(regBirth_, "BIRTH"); // "" when empty
-            message_.assign("Расхождение в д/р "_w);
+            message_.assign("Расхождение в д/р "_w.bytes());
             message_ += given;
-            message_ += " у стр.№ "_w;
+            message_ += " у стр.№ "_w.bytes();
             message_ += strNum;
-            message_ += " вместо "_w;
+            message_ += " вместо "_w.bytes();
             message_ += registered;
-            report_.AddErrorLine({ FindingKinds::BirthMismatch, strNum, given, registered }, message_);
+            report_.AddErrorLine({ FindingKinds::BirthMismatch, Cp1251View(strNum), Cp1251View(given),
+                                     Cp1251View(registered) },
+                Cp1251View(message_));
         }
     }
 
@@ -235,23 +239,29 @@ void NameChecker::checkFound(std::int32_t number)
         std::string_view kind;
         if (status == 'C' || status == 'E') {
             kind = FindingKinds::CancelledNumber;
-            message_.assign("Отмененный стр.№ "_w).append(strNum).append(1, ' ').append(lineName_);
+            message_.assign("Отмененный стр.№ "_w.bytes()).append(strNum).append(1, ' ').append(lineName_);
         } else if (status == 'F' && lineName_ == registerName_) {
             kind = FindingKinds::NamesNotAllowed;
-            message_.assign("У стр.№ "_w).append(strNum).append(" не может быть ФИО "_w).append(lineName_);
+            message_.assign("У стр.№ "_w.bytes())
+                .append(strNum)
+                .append(" не может быть ФИО "_w.bytes())
+                .append(lineName_);
         } else if (status == 'F') {
             kind = FindingKinds::NamesUnknown;
-            message_.assign("У стр.№ "_w)
+            message_.assign("У стр.№ "_w.bytes())
                 .append(strNum)
                 .append(1, ' ')
                 .append(lineName_)
-                .append(" неизвестны правильные ФИО"_w);
+                .append(" неизвестны правильные ФИО"_w.bytes());
         } else if (status == 'G') {
             kind = FindingKinds::AbsentFromRegister;
-            message_.assign("Отсутствует в БД стр.№ "_w).append(strNum).append(1, ' ').append(lineName_);
+            message_.assign("Отсутствует в БД стр.№ "_w.bytes())
+                .append(strNum)
+                .append(1, ' ')
+                .append(lineName_);
         }
         if (!message_.empty())
-            report_.AddErrorLine({ kind, strNum }, message_);
+            report_.AddErrorLine({ kind, Cp1251View(strNum) }, Cp1251View(message_));
     }
 }
 
@@ -260,10 +270,10 @@ void NameChecker::notFound(std::int32_t number)
     ++NotFoundCount;
     if (!state_.noStatusErrors) {
         const std::string strNum = StrNumToText(number);
-        message_.assign("Не найден стр.№ "_w);
+        message_.assign("Не найден стр.№ "_w.bytes());
         message_ += strNum;
         message_.append(1, ' ').append(fam_).append(1, ' ').append(nam_).append(1, ' ').append(otch_);
-        report_.AddNoteLine({ FindingKinds::NotFound, strNum }, message_);
+        report_.AddNoteLine({ FindingKinds::NotFound, Cp1251View(strNum) }, Cp1251View(message_));
     }
     if (notFound_)
         notFound_->Add(number, fam_, nam_, otch_, birthText_, sex_);
@@ -275,12 +285,11 @@ void storeNotFound(ProcessingRun& run, NotFoundTable& table)
     try {
         const NotFoundTable::Outcome outcome = table.Commit();
         if (outcome.refused > 0)
-            run.Shortfall(std::string("Таблица ANKT не приняла записей: "_w) + std::to_string(outcome.refused)
-                + std::string(", первая: "_w) + Utf8ToCp1251(outcome.firstRefusal));
+            run.Shortfall("Таблица ANKT не приняла записей: "_w + Cp1251Number(outcome.refused)
+                + ", первая: "_w + Cp1251View(Utf8ToCp1251(outcome.firstRefusal)));
     } catch (const std::exception& e) {
         // The rows of this run are lost: say so rather than let the report look complete.
-        std::string line("Ошибка при записи таблицы ANKT: "_w);
-        line += Utf8ToCp1251(e.what());
+        const Cp1251String line = "Ошибка при записи таблицы ANKT: "_w + Cp1251View(Utf8ToCp1251(e.what()));
         run.Report().AppendLine(line);
         run.Shortfall(line);
     }
@@ -298,7 +307,7 @@ RunResult CheckNames(TMainState& state, RunHost& host)
     if (!run.LoadSchema())
         return {};
     const auto fields = run.RequireFields(NameCheckFields);
-    if (!fields || !run.Ask(Cp1251View("Начать обработку?"_w)))
+    if (!fields || !run.Ask("Начать обработку?"_w))
         return {};
 
     run.StartReport({ "Проверка реестра льготников на соответствие ФИО указанному стр.номеру"_w });
@@ -312,7 +321,7 @@ RunResult CheckNames(TMainState& state, RunHost& host)
             notFound = std::make_unique<NotFoundTable>(state.ProgramDir);
         } catch (const std::exception& e) {
             run.Report().AppendLine("Ошибка при открытии таблицы ANKT"_w);
-            run.Shortfall(std::string("Ошибка при открытии таблицы ANKT: "_w) + Utf8ToCp1251(e.what()));
+            run.Shortfall("Ошибка при открытии таблицы ANKT: "_w + Cp1251View(Utf8ToCp1251(e.what())));
             state.CollectNotFound = false;
         }
     }
@@ -328,20 +337,19 @@ RunResult CheckNames(TMainState& state, RunHost& host)
     run.CloseRegister();
     const RunCounters& counters = run.Counters();
     run.SummaryLine();
-    run.Report().AppendLine(std::string("Нет номеров у "_w) + std::to_string(checker.NoNumberCount)
-        + std::string(", не найдено в БД: "_w) + std::to_string(checker.NotFoundCount)
-        + std::string(", обнаружено ошибок: "_w) + std::to_string(counters.ErrorCount));
+    run.Report().AppendLine("Нет номеров у "_w + Cp1251Number(checker.NoNumberCount) + ", не найдено в БД: "_w
+        + Cp1251Number(checker.NotFoundCount) + ", обнаружено ошибок: "_w
+        + Cp1251Number(counters.ErrorCount));
     if (notFound && !run.Stopped())
         storeNotFound(run, *notFound);
-    std::string summary = std::string("Прочитано "_w) + std::to_string(counters.LinesRead)
-        + std::string(" строк и записей: "_w) + std::to_string(counters.RecordCount)
-        + std::string(", нет номеров у "_w) + std::to_string(checker.NoNumberCount)
-        + std::string(", найдено ошибок: "_w) + std::to_string(counters.ErrorCount);
+    Cp1251String summary = "Прочитано "_w + Cp1251Number(counters.LinesRead) + " строк и записей: "_w
+        + Cp1251Number(counters.RecordCount) + ", нет номеров у "_w + Cp1251Number(checker.NoNumberCount)
+        + ", найдено ошибок: "_w + Cp1251Number(counters.ErrorCount);
     // Numbers the register lacks are no errors of the file, but many of them mean the wrong
     // register: the summary says how many whenever there are any, as the report does.
     if (checker.NotFoundCount > 0)
-        summary += std::string(", не найдено в БД: "_w) + std::to_string(checker.NotFoundCount);
-    return run.Finish(summary);
+        summary += ", не найдено в БД: "_w + Cp1251Number(checker.NotFoundCount);
+    return run.Finish(std::move(summary));
 }
 
 } // namespace venqor

@@ -104,12 +104,16 @@ void NumberAssigner::reportNamesakes(std::span<const std::int64_t> numbers)
 {
     const bool more = numbers.size() > MaxNamesakes;
     const std::size_t named = std::min(numbers.size(), MaxNamesakes);
-    message_.assign("Для "_w).append(fam_).append(1, ' ').append(nam_).append(" найдено стр.№ в БД: "_w);
-    message_.append(more ? "более "_w : "").append(std::to_string(named)).append(" (");
+    message_.assign("Для "_w.bytes())
+        .append(fam_)
+        .append(1, ' ')
+        .append(nam_)
+        .append(" найдено стр.№ в БД: "_w.bytes());
+    message_.append(more ? "более "_w.bytes() : "").append(std::to_string(named)).append(" (");
     for (std::size_t i = 0; i < named; ++i)
         message_.append(i ? ", " : "").append(StrNumToText(RegisterNumber(numbers[i])));
-    message_.append(more ? ", ..." : "").append("), номер не проставлен"_w);
-    report_.AddNoteLine({ FindingKinds::NamesakesFound, ownText_ }, message_);
+    message_.append(more ? ", ..." : "").append("), номер не проставлен"_w.bytes());
+    report_.AddNoteLine({ FindingKinds::NamesakesFound, Cp1251View(ownText_) }, Cp1251View(message_));
 }
 
 void NumberAssigner::TreatRecord()
@@ -139,8 +143,8 @@ void NumberAssigner::TreatRecord()
     }
 
     if (number < 0)
-        report_.AddErrorLine({ FindingKinds::ChecksumError, ownText_ },
-            std::string("Ошибка в контр. сумме у стр.№ "_w) + ownText_);
+        report_.AddErrorLine({ FindingKinds::ChecksumError, Cp1251View(ownText_) },
+            "Ошибка в контр. сумме у стр.№ "_w + Cp1251View(ownText_));
 
     const bool inRegister = register_.available() && register_.FindByNameBirth(fam_, nam_, otch_, birth);
     if (inRegister && !register_.namesakes().empty()) {
@@ -151,14 +155,24 @@ void NumberAssigner::TreatRecord()
         const std::int32_t found = RegisterNumber(register_.record().fieldInt(regNum_));
         foundText_ = StrNumToText(found);
         if (number != 0 && number != found) {
-            message_.assign("Для стр.№ "_w).append(canonical_).append(" \"").append(fam_).append(1, ' ');
-            message_.append(nam_).append("\"").append(" найден двойник со стр.№ "_w).append(foundText_);
-            report_.AddNoteLine({ FindingKinds::TwinFound, canonical_ }, message_);
+            message_.assign("Для стр.№ "_w.bytes())
+                .append(canonical_)
+                .append(" \"")
+                .append(fam_)
+                .append(1, ' ');
+            message_.append(nam_)
+                .append("\"")
+                .append(" найден двойник со стр.№ "_w.bytes())
+                .append(foundText_);
+            report_.AddNoteLine({ FindingKinds::TwinFound, Cp1251View(canonical_) }, Cp1251View(message_));
         }
         if (number < FirstKeptNumber) {
-            message_.assign("Найден стр.№ "_w).append(foundText_).append(" для "_w).append(fam_);
+            message_.assign("Найден стр.№ "_w.bytes())
+                .append(foundText_)
+                .append(" для "_w.bytes())
+                .append(fam_);
             message_.append(1, ' ').append(nam_);
-            report_.AddNoteLine({ FindingKinds::NumberFound, foundText_ }, message_);
+            report_.AddNoteLine({ FindingKinds::NumberFound, Cp1251View(foundText_) }, Cp1251View(message_));
             ++AssignedCount;
             putIn = !foundOnly_;
         }
@@ -189,7 +203,7 @@ RunResult AssignNumbers(TMainState& state, RunHost& host)
     const std::string_view required[] = { "STRNUM", "FAM", "NAM", "OTCH", "BIRTH", "SEX",
         state.Fields.Items[state.Fields.Count - 1].name() };
     const auto fields = run.RequireFields(required);
-    if (!fields || !run.Ask(Cp1251View("Начать простановку?"_w)))
+    if (!fields || !run.Ask("Начать простановку?"_w))
         return {};
     std::filesystem::path proposed = state.dataFile;
     proposed += "new";
@@ -197,14 +211,14 @@ RunResult AssignNumbers(TMainState& state, RunHost& host)
     if (!output)
         return {};
 
-    const std::string_view title = "Простановка отcутствующих стр. номеров льготников по БД Dalmeth"_w;
-    const std::string_view subtitle = " с исправлением ошибок в формате стр. номера"_w;
+    const Cp1251View title = "Простановка отcутствующих стр. номеров льготников по БД Dalmeth"_w;
+    const Cp1251View subtitle = " с исправлением ошибок в формате стр. номера"_w;
     if (foundOnly)
         run.StartReport({ title, subtitle, " Только поиск"_w });
     else
         run.StartReport({ title, subtitle });
     run.OpenDataFile();
-    run.Report().AppendLine(std::string(" Результат обработки в Файле "_w) + InQuotes(PathToCp1251(*output)));
+    run.Report().AppendLine(" Результат обработки в Файле "_w + InQuotes(PathToCp1251(*output)));
     Register& numbers = run.OpenRegister(LookupKind::ByNameBirth);
     run.TimeLine(" Начало  "_w);
     run.CreateOutput(*output);
@@ -219,11 +233,11 @@ RunResult AssignNumbers(TMainState& state, RunHost& host)
     run.TimeLine(" Конец   "_w);
     run.CloseRegister();
     run.SummaryLine();
-    run.Report().AppendLine(std::string("Проставлено "_w) + std::to_string(assigner.AssignedCount)
-        + std::string(" номеров, исправлено: "_w) + std::to_string(assigner.FixedCount));
-    return run.Finish(std::string("Прочитано "_w) + std::to_string(run.Counters().LinesRead)
-        + std::string(" строк, проставлено "_w) + std::to_string(assigner.AssignedCount)
-        + std::string(" номеров, исправлено: "_w) + std::to_string(assigner.FixedCount));
+    run.Report().AppendLine("Проставлено "_w + Cp1251Number(assigner.AssignedCount)
+        + " номеров, исправлено: "_w + Cp1251Number(assigner.FixedCount));
+    return run.Finish("Прочитано "_w + Cp1251Number(run.Counters().LinesRead) + " строк, проставлено "_w
+        + Cp1251Number(assigner.AssignedCount) + " номеров, исправлено: "_w
+        + Cp1251Number(assigner.FixedCount));
 }
 
 } // namespace venqor

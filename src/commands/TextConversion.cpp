@@ -105,9 +105,9 @@ private:
 
 void SetCopySelection(TMainState& state)
 {
-    const std::string& condition = state.copyCondition;
+    const Cp1251View condition(state.copyCondition);
     state.CopyMode = condition == "Только"_w ? CopyOnly : condition == "Кроме"_w ? CopyExcept : CopyAll;
-    const std::string& kind = state.copyMatchKind;
+    const Cp1251View kind(state.copyMatchKind);
     state.CopyMatch = kind == "начинаюшиеся с"_w ? MatchStart
         : kind == "содержащие"_w                 ? MatchContains
         : kind == "не содержащие"_w              ? MatchLacks
@@ -119,7 +119,8 @@ bool LineSelected(const TMainState& state, std::string_view line)
 {
     if (state.CopyMode == CopyAll)
         return true;
-    const std::size_t found = state.CopyValue.empty() ? std::string_view::npos : line.find(state.CopyValue);
+    const std::size_t found
+        = state.CopyValue.empty() ? std::string_view::npos : line.find(state.CopyValue.bytes());
     const std::size_t position = found == std::string_view::npos ? 0 : found + 1;
     const bool matches = (state.CopyMatch == MatchStart && position == 1)
         || (state.CopyMatch == MatchContains && position > 0)
@@ -197,7 +198,7 @@ CopiedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table)
         }
         if (copied.refused <= RefusalLinesWritten)
             run.Report().AddErrorLine({ FindingKinds::LineNotStored },
-                std::string("Строка не записана в таблицу: "_w) + Utf8ToCp1251(reason.what()));
+                "Строка не записана в таблицу: "_w + Cp1251View(Utf8ToCp1251(reason.what())));
     };
     std::string line;
     // The Ctrl-Z bytes dropped up to the end of the line before; one dropped since goes with
@@ -247,35 +248,36 @@ CopiedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table)
 RunResult ConvertText(TMainState& state, RunHost& host)
 {
     ProcessingRun run(state, host);
-    if (!run.Started() || !run.Ask(Cp1251View("Преобразовать файл в таблицу?"_w)))
+    if (!run.Started() || !run.Ask("Преобразовать файл в таблицу?"_w))
         return {};
 
     // The conversion writes files, never into a database.
     const bool intoFile = KindOfLocation(state.tableName.string()) == LocationKind::Directory;
     const fs::path tablePath = intoFile ? TableFile(state) : fs::path();
-    const std::string tableShown
+    const Cp1251String tableShown
         = PathToCp1251(tablePath.empty() ? state.tableName : fs::absolute(tablePath).lexically_normal());
     host.Report().Clear();
-    run.Report().AppendLine(std::string("Преобразование текстового файла "_w)
-        + InQuotes(PathToCp1251(state.dataFile)) + std::string(" по схеме "_w) + InQuotes(state.schema));
-    run.Report().AppendLine(std::string(" в таблицу "_w) + tableShown);
+    run.Report().AppendLine("Преобразование текстового файла "_w + InQuotes(PathToCp1251(state.dataFile))
+        + " по схеме "_w + InQuotes(state.schema));
+    run.Report().AppendLine(" в таблицу "_w + tableShown);
 
     if (!run.LoadSchema())
         return {};
     if (!intoFile) {
-        host.Message(Cp1251View(std::string("Таблица записывается в файл, а не в базу данных: "_w)
-            + InQuotes(PathToCp1251(state.tableName))));
+        host.Message(
+            "Таблица записывается в файл, а не в базу данных: "_w + InQuotes(PathToCp1251(state.tableName)));
         return {};
     }
     if (const auto problem = OutputProblem(tablePath, state)) {
-        host.Message(Cp1251View(*problem));
+        host.Message(*problem);
         return {};
     }
     SetCopySelection(state);
 
     const std::string tableName = state.tableName.filename().string();
     const TableLayout layout = PrepareTable(state.Fields, tableName);
-    const auto database = OpenDatabase(tablePath.parent_path().string());
+    // A table beside a data file named without a directory is in the working directory.
+    const auto database = OpenDatabase(tablePath.has_parent_path() ? tablePath.parent_path().string() : ".");
     const auto table = database->load(tableName, layout.fields, "", {});
     const CopiedLines copied = CopyLinesToTable(run, *table);
     try {
@@ -286,28 +288,31 @@ RunResult ConvertText(TMainState& state, RunHost& host)
         tableNotWritten(error);
     }
 
-    const std::string written = std::string("Записей в таблице: "_w) + std::to_string(copied.stored);
+    const Cp1251String written = "Записей в таблице: "_w + Cp1251Number(copied.stored);
     run.Report().AppendLine(written);
 
     RunResult result;
     result.started = true;
     if (copied.refused > 0)
-        result.shortfalls.push_back(std::string("Строк, не записанных в таблицу: "_w)
-            + std::to_string(copied.refused) + std::string("; первая - строка "_w)
-            + std::to_string(copied.firstRefused) + ": " + copied.firstReason);
-    std::string message = written + std::string(", таблица "_w) + InQuotes(tableShown);
+        result.shortfalls.push_back("Строк, не записанных в таблицу: "_w + Cp1251Number(copied.refused)
+            + "; первая - строка "_w + Cp1251Number(copied.firstRefused) + ": "_w
+            + Cp1251View(copied.firstReason));
+    Cp1251String message = written + ", таблица "_w + InQuotes(tableShown);
     if (!layout.renamed.empty()) {
-        message += std::string("\r\nИмена полей сокращены для формата таблицы: "_w);
-        for (std::size_t i = 0; i < layout.renamed.size(); ++i)
-            message += (i > 0 ? ", " : "") + layout.renamed[i];
+        message += "\r\nИмена полей сокращены для формата таблицы: "_w;
+        for (std::size_t i = 0; i < layout.renamed.size(); ++i) {
+            if (i > 0)
+                message += ", "_w;
+            message += Cp1251View(layout.renamed[i]);
+        }
     }
     if (auto notice = run.CtrlZNotice())
         result.notices.push_back(std::move(*notice));
-    for (const std::string& text : result.shortfalls)
-        message += "\r\n" + text;
-    for (const std::string& text : result.notices)
-        message += "\r\n" + text;
-    host.Message(Cp1251View(message));
+    for (const Cp1251String& text : result.shortfalls)
+        message += "\r\n"_w + text;
+    for (const Cp1251String& text : result.notices)
+        message += "\r\n"_w + text;
+    host.Message(message);
     host.ShowReport(RunEnd::Complete);
     return result;
 }

@@ -17,9 +17,9 @@ QString FromCp1251(std::string_view text)
     return out;
 }
 
-std::string ToCp1251(const QString& text)
+Cp1251String ToCp1251(const QString& text)
 {
-    return Utf8ToCp1251(text.toStdString());
+    return Cp1251String(Utf8ToCp1251(text.toStdString()));
 }
 
 std::filesystem::path ToPath(const QString& text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Cp1251String.h"
+
 #include <QString>
 
 #include <exception>
@@ -11,7 +13,11 @@ namespace venqor::gui {
 
 // The edge between the program's Windows-1251 texts and the widgets' QString.
 QString FromCp1251(std::string_view text);
-std::string ToCp1251(const QString& text);
+inline QString FromCp1251(Cp1251View text)
+{
+    return FromCp1251(text.bytes());
+}
+Cp1251String ToCp1251(const QString& text);
 
 // File names stay as the system spells them: a widget's text becomes the bytes the system
 // expects, and back.

@@ -205,8 +205,8 @@ void TfrmReport::btnPrintClick()
         DevicePrintOptions options;
         options.NlinesMax = NlinesMax_;
         options.formFeed = cbxFormFeed->isChecked();
-        options.SetPages(
-            chkAllPages->isChecked(), ToCp1251(edtFirstPage->text()), ToCp1251(edtLastPage->text()));
+        options.SetPages(chkAllPages->isChecked(), ToCp1251(edtFirstPage->text()).bytes(),
+            ToCp1251(edtLastPage->text()).bytes());
         // A range without a page of the report would print nothing but a form feed.
         if (const auto pages = PagesOutsideRange(linesOf(report_), options)) {
             Inform(this,
@@ -288,7 +288,7 @@ void TfrmReport::btnPdfClick()
 
 bool TfrmReport::mayWrite(const std::filesystem::path& file)
 {
-    const std::optional<std::string> problem = outputCheck_ ? outputCheck_(file) : std::nullopt;
+    const std::optional<Cp1251String> problem = outputCheck_ ? outputCheck_(file) : std::nullopt;
     if (problem)
         Inform(this, FromCp1251(*problem));
     return !problem;
@@ -334,8 +334,8 @@ void TfrmReport::btnCloseClick()
 
 void TfrmReport::edtNlinesMaxChange()
 {
-    Guarded(
-        this, [this] { NlinesMax_ = DevicePrintOptions::ParseNlinesMax(ToCp1251(edtNlinesMax->text())); });
+    Guarded(this,
+        [this] { NlinesMax_ = DevicePrintOptions::ParseNlinesMax(ToCp1251(edtNlinesMax->text()).bytes()); });
 }
 
 void TfrmReport::chkAllPagesClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Cp1251String.h"
 #include "gui/ReportView.h"
 #include "report/ReportDocument.h"
 
@@ -36,9 +37,9 @@ public:
     void ShowNewReport();
 
     void SetPrinterPort(std::string port) { printerPort_ = std::move(port); }
-    // Why a file may not be written (a message in Windows-1251), or nothing: asked before
-    // the report is saved or printed into a file.
-    using OutputCheck = std::function<std::optional<std::string>(const std::filesystem::path&)>;
+    // Why a file may not be written, or nothing: asked before the report is saved or printed
+    // into a file.
+    using OutputCheck = std::function<std::optional<Cp1251String>(const std::filesystem::path&)>;
     void SetOutputCheck(OutputCheck check) { outputCheck_ = std::move(check); }
     int NlinesMax() const { return NlinesMax_; }
     const QString& ReportFileName() const { return ReportFileName_; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Cp1251String.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,14 +9,14 @@
 namespace venqor {
 
 // What one numbered line of a report found: a row of the findings table that a spreadsheet
-// or a script reads. Texts are Windows-1251, as in the report.
+// or a script reads. The texts are those of the report.
 struct Finding {
-    std::int64_t line = 0;  // the data file's line
-    std::string kind;       // one of FindingKinds
-    std::string number;     // the insurance number the line concerns, as the report prints it
-    std::string given;      // for a mismatch: the names or the date as the file gives them
-    std::string registered; // ... and as the register holds them
-    std::string message;    // the report line after its number and one blank
+    std::int64_t line = 0;   // the data file's line
+    std::string kind;        // one of FindingKinds
+    Cp1251String number;     // the insurance number the line concerns, as the report prints it
+    Cp1251String given;      // for a mismatch: the names or the date as the file gives them
+    Cp1251String registered; // ... and as the register holds them
+    Cp1251String message;    // the report line after its number and one blank
 
     bool operator==(const Finding&) const = default;
 };
@@ -22,9 +24,9 @@ struct Finding {
 // What a command says of a numbered line besides its text.
 struct FindingFacts {
     std::string_view kind;
-    std::string_view number = {};
-    std::string_view given = {};
-    std::string_view registered = {};
+    Cp1251View number = {};
+    Cp1251View given = {};
+    Cp1251View registered = {};
 };
 
 // The kinds of finding, as the findings table names them. Published: a code never changes

@@ -115,15 +115,16 @@ void ReportDocument::Clear()
     font_ = 0;
 }
 
-void ReportDocument::AppendLine(std::string_view text)
+void ReportDocument::AppendLine(Cp1251View text)
 {
     newLine();
     InsertText(text);
 }
 
-void ReportDocument::InsertText(std::string_view text)
+void ReportDocument::InsertText(Cp1251View inserted)
 {
     static constexpr std::string_view LineEnd = "\r\n";
+    std::string_view text = inserted.bytes();
     ++version_;
     if (!open_)
         newLine();
@@ -175,9 +176,10 @@ void ReportDocument::AddFinding(const Finding& finding)
 {
     std::string record;
     appendValue(record, finding.line);
-    for (const std::string* text :
-        { &finding.kind, &finding.number, &finding.given, &finding.registered, &finding.message })
-        appendText(record, *text);
+    appendText(record, finding.kind);
+    for (const Cp1251String* text :
+        { &finding.number, &finding.given, &finding.registered, &finding.message })
+        appendText(record, text->bytes());
     findingFile_.Append(record);
     ++findingCount_;
     ++version_;
@@ -282,9 +284,9 @@ bool ReportDocument::FindingReader::next(Finding& finding)
     if (left_ == 0)
         return false;
     finding.line = readValue<std::int64_t>(file_);
-    for (std::string* text :
-        { &finding.kind, &finding.number, &finding.given, &finding.registered, &finding.message })
-        text->assign(file_.Take(readValue<std::uint32_t>(file_)));
+    finding.kind.assign(file_.Take(readValue<std::uint32_t>(file_)));
+    for (Cp1251String* text : { &finding.number, &finding.given, &finding.registered, &finding.message })
+        *text = Cp1251View(file_.Take(readValue<std::uint32_t>(file_)));
     --left_;
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Cp1251String.h"
 #include "report/Findings.h"
 #include "report/TempFile.h"
 
@@ -59,10 +60,10 @@ public:
     void Clear();
     // Appends a whole line after the last one, with the insertion point's attributes. A
     // "\r\n" inside the text splits it into several lines, as with InsertText.
-    void AppendLine(std::string_view text);
+    void AppendLine(Cp1251View text);
     // Inserts text at the end of the last line (a first line is started when there is none).
     // Runs of equal attributes that meet are merged; empty runs are not kept.
-    void InsertText(std::string_view text);
+    void InsertText(Cp1251View text);
 
     void SetColor(ReportColor color) { color_ = color; }
     void SetBold(bool bold) { bold_ = bold; }

@@ -22,19 +22,19 @@ namespace fs = std::filesystem;
 namespace {
 
 // The messages refusing a file of the program, each given in two places.
-constexpr std::string_view SameAsSchema = "Файл результата совпадает с файлом схемы "_w;
-constexpr std::string_view SameAsSettings = "Файл результата совпадает с файлом настроек "_w;
-constexpr std::string_view SameAsAnkt = "Файл результата совпадает с таблицей ANKT "_w;
-constexpr std::string_view SameAsRegister = "Файл результата совпадает с реестром NUMS "_w;
+constexpr Cp1251View SameAsSchema = "Файл результата совпадает с файлом схемы "_w;
+constexpr Cp1251View SameAsSettings = "Файл результата совпадает с файлом настроек "_w;
+constexpr Cp1251View SameAsAnkt = "Файл результата совпадает с таблицей ANKT "_w;
+constexpr Cp1251View SameAsRegister = "Файл результата совпадает с реестром NUMS "_w;
 
-std::string named(std::string_view what, const fs::path& file)
+Cp1251String named(Cp1251View what, const fs::path& file)
 {
-    return std::string(what) + InQuotes(PathToCp1251(file));
+    return what + InQuotes(PathToCp1251(file));
 }
 
 struct Guarded {
     fs::path file;
-    std::string message; // shown when the output is this file
+    Cp1251String message; // shown when the output is this file
 };
 
 // The files a run reads and the program's own files, with the message that refuses each.
@@ -43,7 +43,7 @@ std::vector<Guarded> guardedFiles(const TMainState& state)
     TMainState copy = state;
     const fs::path schema = SchemaPath(copy); // which notes the schema name in the copy only
     std::vector<Guarded> files = {
-        { state.dataFile, std::string("Файл результата совпадает с исходным файлом"_w) },
+        { state.dataFile, Cp1251String("Файл результата совпадает с исходным файлом"_w) },
         { schema, named(SameAsSchema, schema) },
         { SettingsPath(state), named(SameAsSettings, SettingsPath(state)) },
         { state.ProgramDir / "ANKT.DB", named(SameAsAnkt, state.ProgramDir / "ANKT.DB") },
@@ -58,7 +58,7 @@ std::vector<Guarded> guardedFiles(const TMainState& state)
 
 // A file named as one of the program's own files wherever it is (the register NUMS.DB,
 // ANKT.DB and venqor.ini of another program directory); the message refusing it.
-std::optional<std::string> ownFileName(const fs::path& file)
+std::optional<Cp1251String> ownFileName(const fs::path& file)
 {
     const std::string name = file.filename().string();
     if (SameName(name, "NUMS.DB"))
@@ -104,11 +104,11 @@ bool isDevice(const fs::path& file)
 
 } // namespace
 
-std::optional<std::string> OutputProblem(
+std::optional<Cp1251String> OutputProblem(
     const fs::path& output, const TMainState& state, std::span<const fs::path> others)
 {
     if (output.empty())
-        return std::string("Не задан файл результата"_w);
+        return Cp1251String("Не задан файл результата"_w);
     std::error_code ec;
     const fs::file_status status = fs::status(output, ec);
     if (fs::is_directory(status))
@@ -136,7 +136,7 @@ std::optional<std::string> OutputProblem(
     return std::nullopt;
 }
 
-std::optional<std::string> PrinterPortProblem(const fs::path& port, const TMainState& state)
+std::optional<Cp1251String> PrinterPortProblem(const fs::path& port, const TMainState& state)
 {
     if (port.empty() || !isDevice(port))
         return OutputProblem(port, state);
@@ -147,8 +147,7 @@ std::optional<std::string> PrinterPortProblem(const fs::path& port, const TMainS
         return OutputProblem(port, state);
     }
     const std::string reason = Utf8ToCp1251(SystemReason(errno));
-    return std::string("Порт принтера "_w) + InQuotes(PathToCp1251(port)) + std::string(" не открывается: "_w)
-        + reason;
+    return "Порт принтера "_w + InQuotes(PathToCp1251(port)) + " не открывается: "_w + Cp1251View(reason);
 }
 
 } // namespace venqor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainState.h"
+#include "base/Cp1251String.h"
 
 #include <filesystem>
 #include <optional>
@@ -25,13 +26,13 @@ namespace venqor {
 //   missing or may not be written.
 // A device or a pipe is checked only against the inputs and `others`. A symbolic link is
 // judged by the file it names, which is replaced while the link stays.
-std::optional<std::string> OutputProblem(const std::filesystem::path& output, const TMainState& state,
+std::optional<Cp1251String> OutputProblem(const std::filesystem::path& output, const TMainState& state,
     std::span<const std::filesystem::path> others = {});
 
 // Why the printer port `port` cannot be printed on, as a message (Windows-1251), or nothing
 // when it can. A device (a name in /dev, or an existing device anywhere) is never created:
 // it must open for writing, else «Порт принтера "…" не открывается: <reason>»; any other
 // name is a file, checked as every output (OutputProblem).
-std::optional<std::string> PrinterPortProblem(const std::filesystem::path& port, const TMainState& state);
+std::optional<Cp1251String> PrinterPortProblem(const std::filesystem::path& port, const TMainState& state);
 
 } // namespace venqor

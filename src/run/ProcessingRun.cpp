@@ -21,18 +21,18 @@ constexpr std::size_t LinesWithoutLookups = 256;
 constexpr char HeaderMark = '\xC2';  // В
 constexpr char BenefitMark = '\xCB'; // Л
 // The report's note and the summary's notice of a Ctrl-Z with data after it.
-constexpr std::string_view CtrlZPassedOverText
+constexpr Cp1251View CtrlZPassedOverText
     = "Символ конца файла (Ctrl-Z) внутри файла пропущен, чтение продолжено"_w;
 
 // The message of a failure, in Windows-1251 for the report.
-std::string reasonOf(const std::exception_ptr& failure)
+Cp1251String reasonOf(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        return Utf8ToCp1251(e.what());
+        return Cp1251String(Utf8ToCp1251(e.what()));
     } catch (...) {
-        return "?";
+        return Cp1251String("?");
     }
 }
 
@@ -41,19 +41,14 @@ std::string reasonOf(const std::exception_ptr& failure)
 std::filesystem::path SchemaPath(TMainState& state)
 {
     state.SchemaName = state.schema;
-    if (state.SchemaName.find('.') == std::string::npos)
-        state.SchemaName += ".SCH";
+    if (state.schema.bytes().find('.') == std::string::npos)
+        state.SchemaName += ".SCH"_w;
     return FindSchemaFile(state.SchemaDirs, Cp1251ToPath(state.SchemaName));
 }
 
-std::string InQuotes(std::string_view text)
+Cp1251String InQuotes(Cp1251View text)
 {
-    std::string s;
-    s.reserve(text.size() + 2);
-    s += '"';
-    s += text;
-    s += '"';
-    return s;
+    return '"' + text + '"';
 }
 
 ProcessingRun::ProcessingRun(TMainState& state, RunHost& host)
@@ -62,11 +57,11 @@ ProcessingRun::ProcessingRun(TMainState& state, RunHost& host)
     , report_(host.Report(), counters_)
 {
     if (state_.Running) {
-        host_.Message(Cp1251View("Обработка уже идёт: дождитесь её окончания"_w));
+        host_.Message("Обработка уже идёт: дождитесь её окончания"_w);
         return;
     }
     if (state_.dataFile.empty()) {
-        host_.Message(Cp1251View("Выберите файл с данными: поле \"Имя файла с данными\" пусто"_w));
+        host_.Message("Выберите файл с данными: поле \"Имя файла с данными\" пусто"_w);
         return;
     }
     state_.Running = true;
@@ -86,32 +81,34 @@ ProcessingRun::~ProcessingRun()
 
 bool ProcessingRun::LoadSchema()
 {
-    state_.recordCountLabel = "000";
-    host_.ShowRecordCount(Cp1251View(state_.recordCountLabel));
+    state_.recordCountLabel = "000"_w;
+    host_.ShowRecordCount(state_.recordCountLabel);
     venqor::LoadSchema(SchemaPath(state_), state_.Fields);
     if (state_.Fields.Count >= 1)
         return true;
-    host_.Message(Cp1251View("Ошибка в схеме!"_w));
+    host_.Message("Ошибка в схеме!"_w);
     return false;
 }
 
 std::optional<std::vector<int>> ProcessingRun::RequireFields(std::span<const std::string_view> names)
 {
     std::vector<int> indexes;
-    std::string missing;
+    Cp1251String missing;
     for (const std::string_view name : names) {
         indexes.push_back(FindField(state_.Fields, name));
-        if (indexes.back() < 0)
-            missing += (missing.empty() ? "" : ", ") + std::string(name);
+        if (indexes.back() < 0) {
+            if (!missing.empty())
+                missing += ", "_w;
+            missing += Cp1251View(name);
+        }
     }
     if (!missing.empty()) {
-        host_.Message(Cp1251View(std::string("В заданной схеме нет полей "_w) + missing));
+        host_.Message("В заданной схеме нет полей "_w + missing);
         return std::nullopt;
     }
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (state_.Fields.Items[indexes[i]].Stop > MaxLineLen) {
-            host_.Message(Cp1251View(std::string("Поле "_w) + std::string(names[i])
-                + std::string(" выходит за границу строки"_w)));
+            host_.Message("Поле "_w + Cp1251View(names[i]) + " выходит за границу строки"_w);
             return std::nullopt;
         }
     }
@@ -128,30 +125,30 @@ std::optional<std::filesystem::path> ProcessingRun::ChooseOutput(const std::file
     std::optional<std::filesystem::path> chosen = host_.ChooseSaveFile(proposed);
     if (chosen) {
         if (const auto problem = OutputProblem(*chosen, state_)) {
-            host_.Message(Cp1251View(*problem));
+            host_.Message(*problem);
             return std::nullopt;
         }
     }
     return chosen;
 }
 
-void ProcessingRun::StartReport(std::initializer_list<std::string_view> titles)
+void ProcessingRun::StartReport(std::initializer_list<Cp1251View> titles)
 {
     host_.Report().Clear();
     host_.Report().SetDataFile(state_.dataFile);
-    for (const std::string_view title : titles)
+    for (const Cp1251View title : titles)
         report_.AppendLine(title);
-    report_.AppendLine(std::string(" Обрабатывается файл "_w) + InQuotes(PathToCp1251(state_.dataFile)));
-    report_.AppendLine(std::string("  Строки формата "_w) + InQuotes(state_.format) + std::string(" типа "_w)
-        + InQuotes(state_.recordType) + std::string(" по схеме "_w) + InQuotes(state_.schema));
+    report_.AppendLine(" Обрабатывается файл "_w + InQuotes(PathToCp1251(state_.dataFile)));
+    report_.AppendLine("  Строки формата "_w + InQuotes(state_.format) + " типа "_w
+        + InQuotes(state_.recordType) + " по схеме "_w + InQuotes(state_.schema));
 }
 
-void ProcessingRun::TimeLine(std::string_view words)
+void ProcessingRun::TimeLine(Cp1251View words)
 {
     const TimeOfDay t = host_.Now();
     char clock[32];
     std::snprintf(clock, sizeof clock, "%02d.%02d.%02d %d", t.hour, t.minute, t.second, t.millisecond);
-    report_.AppendLine(std::string(words) + clock);
+    report_.AppendLine(words + Cp1251View(clock));
 }
 
 void ProcessingRun::OpenDataFile()
@@ -180,8 +177,8 @@ Register& ProcessingRun::OpenRegister(LookupKind kind)
     register_.OpenRegister(
         { state_.registerLocation, state_.UseQuery, state_.Sql1Text, state_.Sql2Text }, kind);
     if (!register_.available()) {
-        std::string line("Реестр NUMS недоступен, поиск не выполнялся: "_w);
-        line += Utf8ToCp1251(register_.unavailableReason());
+        const Cp1251String line = "Реестр NUMS недоступен, поиск не выполнялся: "_w
+            + Cp1251View(Utf8ToCp1251(register_.unavailableReason()));
         report_.AppendLine(line);
         Shortfall(line);
     }
@@ -232,8 +229,7 @@ void ProcessingRun::writeOutputLine()
 void ProcessingRun::abandonOutput(std::string_view reason)
 {
     output_.reset();
-    std::string text("Файл результата не записан: "_w);
-    text += Utf8ToCp1251(reason);
+    const Cp1251String text = "Файл результата не записан: "_w + Cp1251View(Utf8ToCp1251(reason));
     report_.AppendLine(text);
     Shortfall(text);
 }
@@ -254,7 +250,7 @@ bool ProcessingRun::Stopped() const
 void ProcessingRun::ReadLines(
     const std::function<void()>& recordStep, const std::function<void()>& lineFailed, const RecordKey& keyOf)
 {
-    const char recordType = state_.recordType.empty() ? ' ' : state_.recordType.front();
+    const char recordType = state_.recordType.empty() ? ' ' : state_.recordType[0];
     line_->Options.RecodeOem = state_.Fields.Cyrillic;
     line_->Options.LfEndsLine = lfEndsLine_;
     // A copy keeps every byte of a line the command does not correct.
@@ -291,7 +287,7 @@ void ProcessingRun::ReadLines(
                 break;
         }
         // The whole file read: the counter and the bar show where the run ended.
-        host_.ShowRecordCount(Cp1251View(std::to_string(counters_.RecordCount)));
+        host_.ShowRecordCount(Cp1251Number(counters_.RecordCount));
         host_.Progress(dataSize_);
     } catch (const Interrupted&) {
         loopFailure_ = std::current_exception();
@@ -314,13 +310,13 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
             NoteCtrlZ();
         if (output_ && line_->RawLine.size() > static_cast<std::size_t>(MaxLineLen))
             report_.AddNoteLine({ FindingKinds::LongLine },
-                std::string("Строка длиннее "_w) + std::to_string(MaxLineLen)
-                    + std::string(" символов: её конец перенесён в копию без изменений"_w));
+                "Строка длиннее "_w + Cp1251Number(MaxLineLen)
+                    + " символов: её конец перенесён в копию без изменений"_w);
         register_.answerFromBlock(line.key);
         const char first = line_->LineBuf[0];
         if (first == recordType) {
             if (++counters_.RecordCount % 10 == 0) {
-                host_.ShowRecordCount(Cp1251View(std::to_string(counters_.RecordCount)));
+                host_.ShowRecordCount(Cp1251Number(counters_.RecordCount));
                 host_.Progress(static_cast<std::uint64_t>(counters_.BytesRead));
             }
             recordStep();
@@ -332,7 +328,7 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
             text += " \"";
             text += line_->CopyLineBuf(26, 50);
             text += '"';
-            report_.AppendLine(text);
+            report_.AppendLine(Cp1251View(text));
         }
         if (output_ && line_->LineLen > 0)
             writeOutputLine();
@@ -355,10 +351,8 @@ void ProcessingRun::treatLine(const LineBlock& block, const LineBlock::Line& lin
 void ProcessingRun::noteRegisterLoss()
 {
     registerLossNoted_ = true;
-    std::string line("Реестр NUMS недоступен со строки "_w);
-    line += std::to_string(counters_.LinesRead);
-    line += ", дальше поиск не выполнялся: "_w;
-    line += Utf8ToCp1251(register_.lossReason());
+    const Cp1251String line = "Реестр NUMS недоступен со строки "_w + Cp1251Number(counters_.LinesRead)
+        + ", дальше поиск не выполнялся: "_w + Cp1251View(Utf8ToCp1251(register_.lossReason()));
     report_.AppendLine(line);
     Shortfall(line);
 }
@@ -372,12 +366,12 @@ void ProcessingRun::NoteCtrlZ()
     report_.AddNoteLine({ FindingKinds::EndMarkPassed }, CtrlZPassedOverText);
 }
 
-std::optional<std::string> ProcessingRun::CtrlZNotice() const
+std::optional<Cp1251String> ProcessingRun::CtrlZNotice() const
 {
     if (ctrlZLines_ == 0)
         return std::nullopt;
-    return std::string(CtrlZPassedOverText) + std::string(": строк "_w) + std::to_string(ctrlZLines_)
-        + std::string(", первая - строка "_w) + std::to_string(firstCtrlZLine_);
+    return CtrlZPassedOverText + ": строк "_w + Cp1251Number(ctrlZLines_) + ", первая - строка "_w
+        + Cp1251Number(firstCtrlZLine_);
 }
 
 void ProcessingRun::noteFailedLine(const std::exception_ptr& failure)
@@ -392,54 +386,52 @@ void ProcessingRun::noteFailedLine(const std::exception_ptr& failure)
 // nothing after that line was treated, and what was found before it stands.
 void ProcessingRun::noteLoopFailure()
 {
-    report_.AppendLine(std::string("Обработка не завершена: сбой на строке "_w)
-        + std::to_string(counters_.LinesRead + 1) + ": " + reasonOf(loopFailure_));
+    report_.AppendLine("Обработка не завершена: сбой на строке "_w + Cp1251Number(counters_.LinesRead + 1)
+        + ": "_w + reasonOf(loopFailure_));
 }
 
 void ProcessingRun::SummaryLine()
 {
-    const auto n = [](std::int64_t v) { return std::to_string(v); };
-    report_.AppendLine(std::string("Прочитано "_w) + n(counters_.LinesRead)
-        + std::string(" строк, найдено заголовков: "_w) + n(counters_.HeaderCount)
-        + std::string(", записей: "_w) + n(counters_.RecordCount) + std::string(", льгот: "_w)
-        + n(counters_.BenefitCount));
+    report_.AppendLine("Прочитано "_w + Cp1251Number(counters_.LinesRead) + " строк, найдено заголовков: "_w
+        + Cp1251Number(counters_.HeaderCount) + ", записей: "_w + Cp1251Number(counters_.RecordCount)
+        + ", льгот: "_w + Cp1251Number(counters_.BenefitCount));
 }
 
-void ProcessingRun::Shortfall(std::string text)
+void ProcessingRun::Shortfall(Cp1251String text)
 {
     result_.shortfalls.push_back(std::move(text));
 }
 
-RunResult ProcessingRun::Finish(std::string message)
+RunResult ProcessingRun::Finish(Cp1251String message)
 {
     // A file without a single record line was not what the user meant to treat (a file of
     // another kind, another format or record marker): nothing of it was checked.
     if (counters_.RecordCount == 0 && !loopFailure_)
-        Shortfall(std::string("Не найдено ни одной строки записей: проверьте формат и признак записи"_w));
+        Shortfall(Cp1251String("Не найдено ни одной строки записей: проверьте формат и признак записи"_w));
     if (auto notice = CtrlZNotice())
         result_.notices.push_back(std::move(*notice));
     if (failedLines_ > 0)
-        result_.notices.push_back(std::string("Строк, обработка которых не удалась: "_w)
-            + std::to_string(failedLines_) + std::string("; первая - строка "_w)
-            + std::to_string(firstFailedLine_) + ": " + firstLineFailure_);
+        result_.notices.push_back("Строк, обработка которых не удалась: "_w + Cp1251Number(failedLines_)
+            + "; первая - строка "_w + Cp1251Number(firstFailedLine_) + ": "_w + firstLineFailure_);
     // A stopped run says where, as the last line of its report and in the message.
     if (Stopped()) {
-        const std::string stopped
-            = std::string("Обработка прервана пользователем на строке "_w) + std::to_string(stoppedAtLine_);
+        const Cp1251String stopped
+            = "Обработка прервана пользователем на строке "_w + Cp1251Number(stoppedAtLine_);
         report_.AppendLine(stopped);
-        message += "\r\n" + stopped;
+        message += "\r\n"_w;
+        message += stopped;
     } else if (loopFailure_) {
         noteLoopFailure();
     }
-    for (const std::string& shortfall : result_.shortfalls)
-        message += "\r\n" + shortfall;
-    for (const std::string& notice : result_.notices)
-        message += "\r\n" + notice;
+    for (const Cp1251String& shortfall : result_.shortfalls)
+        message += "\r\n"_w + shortfall;
+    for (const Cp1251String& notice : result_.notices)
+        message += "\r\n"_w + notice;
     state_.RecordCount = counters_.RecordCount;
     state_.ErrorCount = counters_.ErrorCount;
-    state_.recordCountLabel = std::to_string(counters_.RecordCount);
-    host_.ShowRecordCount(Cp1251View(state_.recordCountLabel));
-    host_.Message(Cp1251View(message));
+    state_.recordCountLabel = Cp1251Number(counters_.RecordCount);
+    host_.ShowRecordCount(state_.recordCountLabel);
+    host_.Message(message);
     host_.ShowReport(loopFailure_ ? RunEnd::Cut : RunEnd::Complete);
     host_.ProgressEnd();
     progressShown_ = false;

@@ -31,10 +31,10 @@ struct RunResult {
     bool started = false;
     // Parts of the work that were not done (the register could not be opened, ANKT could
     // not be written), in Windows-1251; the summary message has already shown them.
-    std::vector<std::string> shortfalls;
+    std::vector<Cp1251String> shortfalls;
     // What else the user should know about the run (lines whose handling failed and the
     // first cause, a file read with LF line ends); also shown in the summary message.
-    std::vector<std::string> notices;
+    std::vector<Cp1251String> notices;
 };
 
 // The frame that the processing commands share, as services a command calls in the order
@@ -81,9 +81,9 @@ public:
     std::optional<std::filesystem::path> ChooseOutput(const std::filesystem::path& proposed);
 
     // Clears the report and appends the title lines, the data file line and the format line.
-    void StartReport(std::initializer_list<std::string_view> titles);
+    void StartReport(std::initializer_list<Cp1251View> titles);
     // " Начало  hh.nn.ss z" and " Конец   hh.nn.ss z".
-    void TimeLine(std::string_view words);
+    void TimeLine(Cp1251View words);
 
     // Measures and opens the data file and shows the progress bar; IoError naming the file.
     // A file whose first block holds line feeds but no carriage return is read with LF as
@@ -128,18 +128,18 @@ public:
     // "Прочитано N строк, найдено заголовков: H, записей: R, льгот: B".
     void SummaryLine();
     // Counts a part of the work that was not done; Finish() adds it to the message.
-    void Shortfall(std::string text);
+    void Shortfall(Cp1251String text);
     // Notes in the report that the current line (LinesRead) is the first after a Ctrl-Z
     // with data after it, which was dropped; for a command with a line loop of its own.
     void NoteCtrlZ();
     // The summary's notice of the Ctrl-Z bytes passed over, when there were any.
-    std::optional<std::string> CtrlZNotice() const;
+    std::optional<Cp1251String> CtrlZNotice() const;
     // The closing steps the front end sees: the record counter label, the summary message
     // (with any shortfalls and notices), the report viewer, the progress bar hidden. A
     // stopped run's report ends with the line it was stopped at; one that a failure ended
     // with the line that failed and why, and its report replaces no earlier report file.
     // Then the failure that ended the loop, if one did.
-    RunResult Finish(std::string message);
+    RunResult Finish(Cp1251String message);
 
 private:
     void treatLine(const LineBlock& block, const LineBlock::Line& line, char recordType,
@@ -170,7 +170,7 @@ private:
     std::int64_t firstFailedLine_ = 0;
     std::int64_t ctrlZLines_ = 0; // lines a Ctrl-Z with data after it was dropped from
     std::int64_t firstCtrlZLine_ = 0;
-    std::string firstLineFailure_;
+    Cp1251String firstLineFailure_;
     RunResult result_;
     std::exception_ptr loopFailure_;
 };
@@ -180,6 +180,6 @@ private:
 std::filesystem::path SchemaPath(TMainState& state);
 
 // A text in double quotes.
-std::string InQuotes(std::string_view text);
+Cp1251String InQuotes(Cp1251View text);
 
 } // namespace venqor

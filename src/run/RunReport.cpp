@@ -5,37 +5,34 @@
 
 namespace venqor {
 
-std::string_view RunReport::ColumnHeader()
+Cp1251View RunReport::ColumnHeader()
 {
     return "N строки Сообщение"_w;
 }
 
-std::string NumberedLine(
-    ReportDocument& document, std::int64_t line, const FindingFacts& facts, std::string_view message)
+Cp1251String NumberedLine(
+    ReportDocument& document, std::int64_t line, const FindingFacts& facts, Cp1251View message)
 {
-    document.AddFinding({ line, std::string(facts.kind), std::string(facts.number), std::string(facts.given),
-        std::string(facts.registered), std::string(message) });
-    std::string text = LineNumberText(line);
-    text += ' ';
-    text += message;
-    return text;
+    document.AddFinding({ line, std::string(facts.kind), Cp1251String(facts.number),
+        Cp1251String(facts.given), Cp1251String(facts.registered), Cp1251String(message) });
+    return Cp1251String(LineNumberText(line)) + ' ' + message;
 }
 
-void RunReport::AppendLine(std::string_view text)
+void RunReport::AppendLine(Cp1251View text)
 {
     document_.AppendLine(text);
 }
 
-void RunReport::AddNoteLine(const FindingFacts& facts, std::string_view text)
+void RunReport::AddNoteLine(const FindingFacts& facts, Cp1251View text)
 {
     if (++counters_.NoteCount == 1) {
-        document_.AppendLine({});
+        document_.AppendLine(Cp1251View());
         document_.AppendLine(ColumnHeader());
     }
     document_.AppendLine(NumberedLine(document_, counters_.LinesRead, facts, text));
 }
 
-void RunReport::AddErrorLine(const FindingFacts& facts, std::string_view text)
+void RunReport::AddErrorLine(const FindingFacts& facts, Cp1251View text)
 {
     ++counters_.ErrorCount;
     if (!errorHeaderWritten_) {
@@ -45,14 +42,13 @@ void RunReport::AddErrorLine(const FindingFacts& facts, std::string_view text)
         document_.SetBold(false);
         document_.SetFont(ReportDocument::DefaultFont);
     }
-    document_.InsertText("\r\n");
+    document_.InsertText(Cp1251View("\r\n"));
     document_.SetColor(ReportColor::Blue);
-    document_.InsertText(
-        NumberedLine(document_, counters_.LinesRead, facts, std::string("E: ") + std::string(text)));
+    document_.InsertText(NumberedLine(document_, counters_.LinesRead, facts, Cp1251View("E: ") + text));
     document_.SetColor(ReportColor::WindowText);
 }
 
-void RunReport::AddMarkedLine(int from, int to, std::string_view text)
+void RunReport::AddMarkedLine(int from, int to, Cp1251View text)
 {
     if (from < 1)
         from = 1;
@@ -60,10 +56,9 @@ void RunReport::AddMarkedLine(int from, int to, std::string_view text)
         to = from;
     const auto piece = [&](int first, int count) {
         const auto start = static_cast<std::size_t>(first - 1);
-        return start < text.size() ? text.substr(start, static_cast<std::size_t>(count))
-                                   : std::string_view {};
+        return start < text.size() ? text.substr(start, static_cast<std::size_t>(count)) : Cp1251View();
     };
-    document_.InsertText("\r\n");
+    document_.InsertText(Cp1251View("\r\n"));
     document_.SetColor(ReportColor::WindowText);
     document_.InsertText(piece(1, from - 1));
     document_.SetColor(ReportColor::Red);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Cp1251String.h"
 #include "report/Findings.h"
 #include "run/RunCounters.h"
 
@@ -24,18 +25,18 @@ public:
     }
 
     // A whole line without number or colour change.
-    void AppendLine(std::string_view text);
+    void AppendLine(Cp1251View text);
     // A numbered note ("%5d %s"); the first of the run brings an empty line and the
     // column header.
-    void AddNoteLine(const FindingFacts& facts, std::string_view text);
+    void AddNoteLine(const FindingFacts& facts, Cp1251View text);
     // A numbered blue error line ("%5d E: %s"); the first of the run
     // brings the bold column header and switches to Courier New.
-    void AddErrorLine(const FindingFacts& facts, std::string_view text);
+    void AddErrorLine(const FindingFacts& facts, Cp1251View text);
     // A line whose characters from..to (1-based, inclusive) are red; at most 99 characters
     // are written after the stretch.
-    void AddMarkedLine(int from, int to, std::string_view text);
+    void AddMarkedLine(int from, int to, Cp1251View text);
 
-    static std::string_view ColumnHeader();
+    static Cp1251View ColumnHeader();
 
 private:
     ReportDocument& document_;
@@ -45,7 +46,7 @@ private:
 
 // The text of a numbered report line, the line number and `message` (LineNumberText),
 // kept as a finding of the report with `facts`.
-std::string NumberedLine(
-    ReportDocument& document, std::int64_t line, const FindingFacts& facts, std::string_view message);
+Cp1251String NumberedLine(
+    ReportDocument& document, std::int64_t line, const FindingFacts& facts, Cp1251View message);
 
 } // namespace venqor

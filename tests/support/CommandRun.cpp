@@ -13,7 +13,7 @@ CommandRun::CommandRun(std::string_view schema)
 {
     dir.write("TEST.SCH", schema);
     state = DefaultMainState(dir.path());
-    state.schema = "TEST";
+    state.schema = Cp1251View("TEST");
     state.registerLocation = registerDir();
     state.dataFile = dir.path() / "DATA.TXT";
     host.saveFile = dir.path() / "OUT.TXT";

@@ -1,6 +1,5 @@
 #include "commands/CommandList.h"
 
-#include "base/Cp1251Literal.h"
 #include "commands/AddressCorrection.h"
 #include "commands/NameCheck.h"
 #include "commands/NumberAssignment.h"
@@ -19,15 +18,10 @@ constexpr std::string_view ConvertControls[]
     = { "cbxFrmtList", "cbxSchList", "edtTblName", "cbxCopyCond", "cbxCopyValue", "edtCopyValue" };
 
 constexpr CommandInfo Commands[] = {
-    { "check", "btnCheckStrNum", "Проверка ФИО"_w, "Проверка страх номеров на соответствие ФИО"_w, false,
-        true, CheckControls, CheckNames },
-    { "assign", "btnSetStrNum", "Простановка"_w, "Поиск и простановка страх номеров по ФИО и д/р"_w, true,
-        true, AssignControls, AssignNumbers },
-    { "fix-addresses", "bbtnCorrAdres", "Правка адресов"_w, "Правка адресов - удаление вед. запятой и тп"_w,
-        true, true, AddressControls, CorrectAddresses },
-    { "convert", "btnText2Table", "Преобразовать"_w,
-        "Преобразовать отобранные строки  текстового файла в таблицу"_w, false, false, ConvertControls,
-        ConvertText },
+    { "check", "btnCheckStrNum", false, true, CheckControls, CheckNames },
+    { "assign", "btnSetStrNum", true, true, AssignControls, AssignNumbers },
+    { "fix-addresses", "bbtnCorrAdres", true, true, AddressControls, CorrectAddresses },
+    { "convert", "btnText2Table", false, false, ConvertControls, ConvertText },
 };
 
 } // namespace

@@ -13,8 +13,6 @@ namespace venqor {
 struct CommandInfo {
     std::string_view name;   // on the command line: venqor-cli NAME
     std::string_view button; // the main window's button (its object name)
-    Cp1251View caption;      // the button's caption
-    Cp1251View hint;         // the button's hint
     bool writesOutput;       // asks for an output file (the save dialog, --output)
     bool reportsFindings;    // its report's numbered lines are findings (--findings)
     // The controls of the main window it reads besides the data file (their object names).

@@ -8,7 +8,7 @@
 
 #include "gui_support.h"
 
-#include "base/CodePage.h"
+#include "base/Cp1251Literal.h"
 #include "commands/CommandList.h"
 #include "gui/GuiText.h"
 #include "gui/Ureport.h"
@@ -38,26 +38,24 @@ constexpr int CheckRecords = 1000000;
 // a red stretch, the rest plain.
 void fillReport(ReportDocument& r, std::int64_t lines)
 {
-    const std::string name = Utf8ToCp1251("КУЗНЕЦОВА МАРИЯ ИВАНОВНА");
+    const Cp1251View name = "КУЗНЕЦОВА МАРИЯ ИВАНОВНА"_w;
     for (std::int64_t i = 0; i < lines; ++i) {
-        const std::string number = std::to_string(i);
         switch (i % 3) {
         case 0:
             r.SetColor(ReportColor::Blue);
-            r.AppendLine(Cp1251View(Utf8ToCp1251("    ") + number
-                + Utf8ToCp1251(" E: Расхождения в ФИО у стр.№ 345-678-912 26")));
+            r.AppendLine("    "_w + Cp1251Number(i) + " E: Расхождения в ФИО у стр.№ 345-678-912 26"_w);
             break;
         case 1:
             r.SetColor(ReportColor::WindowText);
-            r.AppendLine(Cp1251View(Utf8ToCp1251("   -  Числится ") + name.substr(0, 16)));
+            r.AppendLine("   -  Числится "_w + name.substr(0, 16));
             r.SetColor(ReportColor::Red);
-            r.InsertText(Cp1251View(name.substr(16, 2)));
+            r.InsertText(name.substr(16, 2));
             r.SetColor(ReportColor::WindowText);
-            r.InsertText(Cp1251View(name.substr(18)));
+            r.InsertText(name.substr(18));
             break;
         default:
             r.SetColor(ReportColor::WindowText);
-            r.AppendLine(Cp1251View(Utf8ToCp1251("   -  Указано  ") + name));
+            r.AppendLine("   -  Указано  "_w + name);
         }
     }
 }

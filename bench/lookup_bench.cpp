@@ -71,8 +71,9 @@ private:
         std::uniform_int_distribution<std::int64_t> pick(0, rows - 1);
         for (std::size_t i = 0; i < nameKeyCount; ++i) {
             const DemoPerson person = DemoPersonAt(seed, pick(random));
-            names_.push_back({ person.fam, person.nam, person.otch, Cp1251ToUtf8(person.fam),
-                Cp1251ToUtf8(person.nam), Cp1251ToUtf8(person.otch), FormatIso(person.birth), person.birth });
+            names_.push_back({ person.fam, person.nam, person.otch, Cp1251ToUtf8(Cp1251View(person.fam)),
+                Cp1251ToUtf8(Cp1251View(person.nam)), Cp1251ToUtf8(Cp1251View(person.otch)),
+                FormatIso(person.birth), person.birth });
         }
     }
 

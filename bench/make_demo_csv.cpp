@@ -32,9 +32,10 @@ int main(int argc, char** argv)
         const Ymd birth = DateToYmd(p.birth);
         char date[16];
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", birth.year, birth.month, birth.day);
-        line = std::to_string(p.num) + "," + Cp1251ToUtf8(p.fam) + "," + Cp1251ToUtf8(p.nam) + ","
-            + Cp1251ToUtf8(p.otch) + "," + date + "," + (p.cond == ' ' ? "" : std::string(1, p.cond)) + ","
-            + Cp1251ToUtf8(std::string(1, p.sex)) + ",\n";
+        line = std::to_string(p.num) + "," + Cp1251ToUtf8(Cp1251View(p.fam)) + ","
+            + Cp1251ToUtf8(Cp1251View(p.nam)) + "," + Cp1251ToUtf8(Cp1251View(p.otch)) + "," + date + ","
+            + (p.cond == ' ' ? "" : std::string(1, p.cond)) + ","
+            + Cp1251ToUtf8(Cp1251View(std::string(1, p.sex))) + ",\n";
         out << line;
     }
     out.close();

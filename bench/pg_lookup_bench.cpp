@@ -42,8 +42,9 @@ struct Person {
 Person personAt(std::int64_t index)
 {
     const DemoPerson p = DemoPersonAt(seed, index);
-    return { p.num, Cp1251ToUtf8(p.fam), Cp1251ToUtf8(p.nam), Cp1251ToUtf8(p.otch), p.birth,
-        Cp1251ToUtf8(std::string(1, p.cond)), Cp1251ToUtf8(std::string(1, p.sex)) };
+    return { p.num, Cp1251ToUtf8(Cp1251View(p.fam)), Cp1251ToUtf8(Cp1251View(p.nam)),
+        Cp1251ToUtf8(Cp1251View(p.otch)), p.birth, Cp1251ToUtf8(Cp1251View(std::string(1, p.cond))),
+        Cp1251ToUtf8(Cp1251View(std::string(1, p.sex))) };
 }
 
 std::int64_t rowCount()
@@ -161,7 +162,8 @@ void BM_EngineFindByNameBirth(benchmark::State& state)
     std::vector<Date> births;
     for (std::size_t i = 0; i < 4096; ++i) {
         const Person p = personAt(keys()[i]);
-        texts.push_back({ Utf8ToCp1251(p.fam), Utf8ToCp1251(p.nam), Utf8ToCp1251(p.otch) });
+        texts.push_back(
+            { Utf8ToCp1251(p.fam).bytes(), Utf8ToCp1251(p.nam).bytes(), Utf8ToCp1251(p.otch).bytes() });
         births.push_back(p.birth);
     }
     const auto db = OpenPgDatabase(uri());

@@ -118,7 +118,7 @@ TEST(Settings, FirstStartGivesTheDefaultsAndClosingWritesEveryKey)
 TEST(Settings, WindowsTextAndOtherKeysSurviveARoundTrip)
 {
     TempDir dir;
-    const std::string location = Utf8ToCp1251("Д:\\Реестр\\БД");
+    const std::string location = Utf8ToCp1251("Д:\\Реестр\\БД").bytes();
     // A postal code the address correction refuses is kept as the user wrote it.
     dir.write("venqor.ini",
         "[Other]\r\nKeep=me\r\n[Init]\r\nNUMS=" + location + "\r\nQuery=1\r\nPostCodeFrom=61000\r\n");
@@ -153,7 +153,7 @@ TEST(Formats, ApplyFormatSetsSchemaTableAndMarkerOnlyForAnExactName)
     };
     for (const Case& c : cases) {
         TMainState s = DefaultMainState(ProgramPlaces());
-        s.format = Cp1251String(Utf8ToCp1251(c.format));
+        s.format = Utf8ToCp1251(c.format);
         ApplyFormat(s);
         EXPECT_EQ(s.schema.bytes(), c.schema) << c.format;
         EXPECT_EQ(s.tableName, c.table) << c.format;
@@ -187,7 +187,7 @@ TEST(Formats, DetectFormatReadsTheFirstLineInCodePage866)
     for (const Case& c : cases) {
         TempDir dir;
         TMainState s = DefaultMainState(dir.path());
-        s.format = Cp1251String(Utf8ToCp1251("ФОМС"));
+        s.format = Utf8ToCp1251("ФОМС");
         ApplyFormat(s);
         s.dataFile = dir.write("data.txt", c.firstLine.empty() ? "" : c.firstLine + "\r\nnext\r\n");
         DetectFormat(s);

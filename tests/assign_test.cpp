@@ -245,18 +245,18 @@ TEST(NumberAssignment, SearchOnlyReportsAndCountsButWritesNoFoundNumber)
     EXPECT_EQ(report[2], " Только поиск");
     EXPECT_EQ(run.output(), Cp866File({ record(""), record(Ivanov, "ПЕТРОВ"), record("112-233-445   ") }));
     EXPECT_EQ(run.lastSummary(), "Проставлено 2 номеров, исправлено: 2");
-    EXPECT_EQ(
-        Cp1251ToUtf8(run.host.messages.back()), "Прочитано 3 строк, проставлено 2 номеров, исправлено: 2");
+    EXPECT_EQ(Cp1251ToUtf8(Cp1251View(run.host.messages.back())),
+        "Прочитано 3 строк, проставлено 2 номеров, исправлено: 2");
 }
 
 TEST(NumberAssignment, WholeReportAndOutputOfARun)
 {
     AssignRun run;
-    run.state.format = Cp1251String(Utf8ToCp1251("ЕДВ-4"));
+    run.state.format = Utf8ToCp1251("ЕДВ-4");
     const std::vector<std::string> in = {
-        Utf8ToCp1251("В4.0       01.12.2026    Управление соцзащиты"),
+        Utf8ToCp1251("В4.0       01.12.2026    Управление соцзащиты").bytes(),
         record(""),
-        Utf8ToCp1251("Л001 выплата"),
+        Utf8ToCp1251("Л001 выплата").bytes(),
         "",
         record("112-233-445 00", "ПЕТРОВ"),
         record("", "СМИРНОВ", "ПЁТР", "СЕРГЕЕВИЧ", "1939-11-20"),
@@ -290,10 +290,11 @@ TEST(NumberAssignment, WholeReportAndOutputOfARun)
     EXPECT_EQ(run.output(),
         Cp866File({ in[0], record(Ivanov), in[2], record("112-233-445   ", "ПЕТРОВ"),
             record("234-567-891 00", "СМИРНОВ", "ПЁТР", "СЕРГЕЕВИЧ", "1939-11-20") }));
-    EXPECT_EQ(run.host.questions, std::vector<std::string> { Utf8ToCp1251("Начать простановку?") });
+    EXPECT_EQ(run.host.questions, std::vector<std::string> { Utf8ToCp1251("Начать простановку?").bytes() });
     EXPECT_EQ(run.host.proposedSaveFile, run.dir.path() / "DATA.TXTnew");
     EXPECT_EQ(run.host.messages,
-        std::vector<std::string> { Utf8ToCp1251("Прочитано 6 строк, проставлено 2 номеров, исправлено: 1") });
+        std::vector<std::string> {
+            Utf8ToCp1251("Прочитано 6 строк, проставлено 2 номеров, исправлено: 1").bytes() });
     EXPECT_EQ(run.host.reportsShown, 1);
     EXPECT_EQ(run.state.RecordCount, 3);
     EXPECT_FALSE(run.state.Running);
@@ -307,9 +308,9 @@ TEST(NumberAssignment, AWindows1251DataFileComesOutInCodePage866)
     schema.erase(schema.find("CHARSET = CYRR\r\n"), 16);
     run.dir.write("TEST.SCH", schema);
     run.state.dataFile
-        = run.dir.write("DATA.TXT", record("") + "\r\n" + Utf8ToCp1251("Лёгкая строка") + "\r\n");
+        = run.dir.write("DATA.TXT", record("") + "\r\n" + Utf8ToCp1251("Лёгкая строка").bytes() + "\r\n");
     AssignNumbers(run.state, run.host);
-    EXPECT_EQ(run.output(), Cp866File({ record(Ivanov), Utf8ToCp1251("Лёгкая строка") }));
+    EXPECT_EQ(run.output(), Cp866File({ record(Ivanov), Utf8ToCp1251("Лёгкая строка").bytes() }));
 }
 
 TEST(NumberAssignment, UnavailableRegisterIsReportedAndCountedAsWorkNotDone)
@@ -324,7 +325,8 @@ TEST(NumberAssignment, UnavailableRegisterIsReportedAndCountedAsWorkNotDone)
     EXPECT_EQ(run.lastSummary(), "Проставлено 0 номеров, исправлено: 1");
     ASSERT_EQ(run.result.shortfalls.size(), 1u);
     EXPECT_TRUE(Cp1251ToUtf8(run.result.shortfalls[0]).starts_with("Реестр NUMS недоступен"));
-    EXPECT_NE(Cp1251ToUtf8(run.host.messages.back()).find("Реестр NUMS недоступен"), std::string::npos);
+    EXPECT_NE(
+        Cp1251ToUtf8(Cp1251View(run.host.messages.back())).find("Реестр NUMS недоступен"), std::string::npos);
 }
 
 TEST(NumberAssignment, AFailedLineIsReportedAndCopiedAsRead)

@@ -306,7 +306,7 @@ TEST(BlockLookups, ARegisterLostPartWayIsWorkNotDone)
             EXPECT_NE(shortfall.find(", дальше поиск не выполнялся: "), std::string::npos) << shortfall;
             const auto report = host.reportLines();
             EXPECT_NE(std::find(report.begin(), report.end(), shortfall), report.end());
-            EXPECT_NE(Cp1251ToUtf8(host.messages.back()).find(shortfall), std::string::npos);
+            EXPECT_NE(Cp1251ToUtf8(Cp1251View(host.messages.back())).find(shortfall), std::string::npos);
             // Lookups stop where the session ended; the run goes on to its end.
             EXPECT_LE(std::count_if(report.begin(), report.end(),
                           [](const std::string& line) { return line.ends_with(" Неизвестно что"); }),

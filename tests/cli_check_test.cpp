@@ -102,7 +102,7 @@ TEST(CliCheck, SampleReportOnStandardOutputAndSummaryOnStandardError)
         EXPECT_NE(run.out.find(finding), std::string::npos) << finding;
 
     // The saved report is the same text in Windows-1251 with CR LF; the data file is untouched.
-    EXPECT_EQ(lines(Cp1251ToUtf8(test::readFile(home.dir.file("report.txt"))), "\r\n"), report);
+    EXPECT_EQ(lines(Cp1251ToUtf8(Cp1251View(test::readFile(home.dir.file("report.txt")))), "\r\n"), report);
     EXPECT_EQ(test::readFile(data), before);
 }
 
@@ -111,7 +111,7 @@ TEST(CliCheck, OptionsAndSettingsTakeTheirPlaceInTheOrder)
     test::SampleHome home;
     const std::string data = test::SourceFile("samples/sample-edv4.txt");
     // The register from venqor.ini; --format after detection; --schema after --format.
-    home.dir.write("venqor.ini", "[Init]\r\nNUMS=" + Utf8ToCp1251(home.registerDir()) + "\r\n");
+    home.dir.write("venqor.ini", "[Init]\r\nNUMS=" + Utf8ToCp1251(home.registerDir()).bytes() + "\r\n");
     // The marker М of that format begins no line of the file: nothing was checked, and the
     // summary says so (work not done).
     auto run = home.run({ "check", data, "--format", "ФОМС", "--quiet" });

@@ -84,7 +84,7 @@ TEST(CliConvert, ALineTheTableCannotTakeIsNamedAndExitsWithThree)
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_NE(run.err.find("Строк, не записанных в таблицу: 1; первая - строка 3: "), std::string::npos)
         << run.err;
-    EXPECT_NE(Cp1251ToUtf8(test::readFile(home.dir.file("report.txt")))
+    EXPECT_NE(Cp1251ToUtf8(Cp1251View(test::readFile(home.dir.file("report.txt"))))
                   .find("\r\n    3 E: Строка не записана в таблицу: " + home.dir.file("EDV4.DBF")
                       + ", поле \"SUMMA\": \"1,5\" не число\r\n"),
         std::string::npos);

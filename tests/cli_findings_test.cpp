@@ -21,7 +21,7 @@ using test::TempDir;
 std::vector<std::string> reportLines(const std::string& file)
 {
     std::vector<std::string> lines;
-    const std::string text = Cp1251ToUtf8(test::readFile(file));
+    const std::string text = Cp1251ToUtf8(Cp1251View(test::readFile(file)));
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t end = text.find("\r\n", pos);
         lines.push_back(text.substr(pos, end - pos));

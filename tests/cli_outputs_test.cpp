@@ -34,7 +34,7 @@ public:
         dir.write("venqor.ini", "[Init]\r\nNUMS=" + registerDir() + "\r\n");
         std::string report;
         for (int i = 1; i <= 100; ++i)
-            report += Utf8ToCp1251("Строка отчета ") + std::to_string(i) + "\r\n";
+            report += Utf8ToCp1251("Строка отчета ").bytes() + std::to_string(i) + "\r\n";
         dir.write("report.txt", report);
     }
 

@@ -122,8 +122,8 @@ TEST(CliStop, ARunWaitingForTheBytesOfAPipeEndsAtTheFirstSignal)
     const std::string lines = [] {
         std::string data;
         for (int i = 0; i < 3; ++i)
-            data += Utf8ToCp1251("О") + "112-233-445 00NOBODY    \r\n";
-        return data + Utf8ToCp1251("О") + "112-233";
+            data += Utf8ToCp1251("О").bytes() + "112-233-445 00NOBODY    \r\n";
+        return data + Utf8ToCp1251("О").bytes() + "112-233";
     }();
     struct Case {
         const char* command;

@@ -31,7 +31,8 @@ TEST(CodePage, TablesAgreeWithIconvForEveryByte)
         const char* iconvName;
         std::string (*toUtf8)(std::string_view);
     };
-    for (const Page page : { Page { "CP1251", Cp1251ToUtf8 }, Page { "CP866", Cp866ToUtf8 } }) {
+    const auto cp1251ToUtf8 = [](std::string_view bytes) { return Cp1251ToUtf8(Cp1251View(bytes)); };
+    for (const Page page : { Page { "CP1251", cp1251ToUtf8 }, Page { "CP866", Cp866ToUtf8 } }) {
         for (int b = 0; b < 256; ++b) {
             const std::string byte(1, static_cast<char>(b));
             const auto expected = iconvByte(page.iconvName, static_cast<unsigned char>(b));
@@ -52,7 +53,7 @@ TEST(CodePage, Cp1251RoundTripsThroughUtf8ForEveryByte)
     std::string all;
     for (int b = 1; b < 256; ++b)
         all += static_cast<char>(b);
-    EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(all)), all);
+    EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(Cp1251View(all))).bytes(), all);
 }
 
 TEST(CodePage, Utf8OutsideTheWindowsPageBecomesQuestionMark)
@@ -76,14 +77,15 @@ TEST(CodePage, Utf8OutsideTheWindowsPageBecomesQuestionMark)
         { "surrogate", "\xED\xA0\x80", "?" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Utf8ToCp1251(c.utf8), c.cp1251) << c.name;
+        EXPECT_EQ(Utf8ToCp1251(c.utf8).bytes(), c.cp1251) << c.name;
 }
 
 TEST(CodePage, Cp866ToCp1251KeepsLettersAndMarksWhatTheWindowsPageLacks)
 {
     // В3.0, ё, №, then a box-drawing corner that Windows-1251 does not have.
     EXPECT_EQ(Cp866ToCp1251("\x82"
-                            "3.0\xF1\xFC\xC9"),
+                            "3.0\xF1\xFC\xC9")
+                  .bytes(),
         "\xC2"
         "3.0\xB8\xB9?");
 }
@@ -146,14 +148,22 @@ TEST(Cp1251Types, ComparisonIsByteOrder)
     EXPECT_EQ(Cp1251View(Cp1251String("x")), Cp1251View("x"));
 }
 
-TEST(Cp1251Types, TypedConversionsAgreeWithTheByteConversions)
+// The conversions of Windows-1251 texts take and give the typed texts only.
+static_assert(!std::is_invocable_v<decltype(&Cp1251ToUtf8), std::string>);
+static_assert(!std::is_invocable_v<decltype(&Cp1251ToPath), std::string_view>);
+static_assert(!std::is_invocable_v<decltype(&AppendCp1251AsUtf8), std::string, std::string&>);
+static_assert(!std::is_convertible_v<decltype(Utf8ToCp1251("")), std::string>);
+static_assert(!std::is_convertible_v<decltype(Cp866ToCp1251("")), std::string>);
+
+TEST(Cp1251Types, ConversionsOfTheTypedTexts)
 {
-    std::string all;
-    for (int b = 1; b < 256; ++b)
-        all += static_cast<char>(b);
-    EXPECT_EQ(Cp1251ToUtf8(Cp1251View(all)), Cp1251ToUtf8(std::string_view(all)));
-    EXPECT_EQ(Cp1251ToUtf8(Cp1251String(all)), Cp1251ToUtf8(std::string_view(all)));
-    EXPECT_EQ(Cp1251ToUtf8(Cp1251View("\xCF\xF0\xEE\xE2\xE5\xF0\xEA\xE0")), "Проверка");
+    const Cp1251String word("\xCF\xF0\xEE\xE2\xE5\xF0\xEA\xE0");
+    EXPECT_EQ(Cp1251ToUtf8(word), "Проверка");
+    EXPECT_EQ(Utf8ToCp1251("Проверка"), word);
+    EXPECT_EQ(Cp1251ToPath(word), std::filesystem::path("Проверка"));
+    std::string utf8 = "[";
+    AppendCp1251AsUtf8(word, utf8);
+    EXPECT_EQ(utf8, "[Проверка");
 }
 
 } // namespace

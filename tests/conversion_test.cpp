@@ -173,9 +173,9 @@ TEST(TextConversion, SelectionByConditionMatchKindAndText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edge);
         TMainState state = DefaultMainState(std::filesystem::path("."));
-        state.copyCondition = Cp1251String(Utf8ToCp1251(c.condition));
-        state.copyMatchKind = Cp1251String(Utf8ToCp1251(c.match));
-        state.recordType = Cp1251String(Utf8ToCp1251(c.text));
+        state.copyCondition = Utf8ToCp1251(c.condition);
+        state.copyMatchKind = Utf8ToCp1251(c.match);
+        state.recordType = Utf8ToCp1251(c.text);
         SetCopySelection(state);
         std::string taken;
         for (const std::string& line : lines)
@@ -225,7 +225,8 @@ TEST(TextConversion, DbaseTableReadBackByAnIndependentReader)
               "Имена полей сокращены для формата таблицы: ADDRESS_REGISTERED "
               "-> ADDRESS_RE, ADDRESS_RESIDENCE -> ADDRESS__1\r\n"
               "Строк, не записанных в таблицу: 2; первая - строка 3: "
-            + kolvo) });
+            + kolvo)
+                                       .bytes() });
     EXPECT_EQ(result.shortfalls.size(), 1u);
     EXPECT_EQ(conversion.host.reportLines(),
         (std::vector<std::string> { "Преобразование текстового файла \"" + conversion.state.dataFile.string()
@@ -264,9 +265,10 @@ TEST(TextConversion, CsvTableWithQuotingAndDates)
         "О,'=1+2,-5,-1.5,,'@A1,'+7\r\n");
     ASSERT_EQ(conversion.host.messages.size(), 1u);
     EXPECT_TRUE(conversion.host.messages[0].starts_with(Utf8ToCp1251("Записей в таблице: 4, таблица \""
-        + conversion.home.file("out.CSV") + "\"\r\nСтрок, не записанных в таблицу: 1; первая - строка 2: ")))
+        + conversion.home.file("out.CSV") + "\"\r\nСтрок, не записанных в таблицу: 1; первая - строка 2: ")
+                                                            .bytes()))
         << "CSV keeps long names, and says the line whose integer is a text: "
-        << Cp1251ToUtf8(conversion.host.messages[0]);
+        << Cp1251ToUtf8(Cp1251View(conversion.host.messages[0]));
 }
 
 // Two lines into each format of table, the second with a date that is no calendar date:
@@ -276,7 +278,7 @@ TEST(TextConversion, EachFormatTakesTwoRecordsWithoutCarryingAValueOver)
     const std::string schema = "[TWO]\r\nField1 = TYPE,CHAR,1,00,00\r\nField2 = NAME,CHAR,20,00,01\r\n"
                                "Field3 = BIRTH,DATE,10,00,21\r\n";
     const auto text = [](std::string_view utf8, std::size_t width) {
-        std::string s = Utf8ToCp1251(utf8);
+        std::string s = Utf8ToCp1251(utf8).bytes();
         s.resize(width, ' ');
         return s;
     };
@@ -453,9 +455,9 @@ TEST(TextConversion, NumbersReadBackAsTheDataFileWritesThem)
 TEST(TextConversion, LinesTheTableCannotTakeAreSaidWithTheirNumbers)
 {
     const std::string schema = "[INT]\r\nField1 = TYPE,CHAR,1,00,00\r\nField2 = KOLVO,INTEGER,5,00,01\r\n";
-    std::vector<std::string> lines = { Utf8ToCp1251("ВЗаголовок"), Utf8ToCp1251("О1") };
-    lines.insert(lines.end(), 101, Utf8ToCp1251("Оабв"));
-    lines.push_back(Utf8ToCp1251("О2"));
+    std::vector<std::string> lines = { Utf8ToCp1251("ВЗаголовок").bytes(), Utf8ToCp1251("О1").bytes() };
+    lines.insert(lines.end(), 101, Utf8ToCp1251("Оабв").bytes());
+    lines.push_back(Utf8ToCp1251("О2").bytes());
     const std::string data = crlf(lines);
     for (const TableKind& kind : TableKinds) {
         SCOPED_TRACE(kind.name);
@@ -482,6 +484,7 @@ TEST(TextConversion, LinesTheTableCannotTakeAreSaidWithTheirNumbers)
         EXPECT_EQ(conversion.host.messages,
             std::vector<std::string> {
                 Utf8ToCp1251("Записей в таблице: 2, таблица \"" + conversion.home.file(kind.file) + "\"\r\n")
+                    .bytes()
                 + result.shortfalls[0].bytes() });
         EXPECT_EQ(conversion.host.reportsShown, 1);
     }
@@ -494,7 +497,8 @@ TEST(TextConversion, AFailedWriteOfTheTableEndsTheRunAndKeepsTheEarlierTable)
 {
     const std::string schema = "[BIG]\r\nField1 = TYPE,CHAR,1,00,00\r\nField2 = TEXT,CHAR,250,00,01\r\n";
     // More than the write buffers and SQLite's cache hold, so that a record's write fails.
-    const std::string data = crlf(std::vector<std::string>(12000, Utf8ToCp1251("О") + std::string(250, 'x')));
+    const std::string data
+        = crlf(std::vector<std::string>(12000, Utf8ToCp1251("О").bytes() + std::string(250, 'x')));
     for (const TableKind& kind : TableKinds) {
         SCOPED_TRACE(kind.name);
         Conversion conversion(schema, "BIG");
@@ -527,7 +531,8 @@ TEST(TextConversion, NameWithoutExtensionGivesTheDefaultFormat)
 {
     Conversion conversion(PlainSchema, "PLAIN");
     conversion.state.tableName = "EDVTAB";
-    conversion.run(crlf({ Utf8ToCp1251("ОИванов"), Utf8ToCp1251("ВЗаголовок"), Utf8ToCp1251("ОЁж") }));
+    conversion.run(crlf({ Utf8ToCp1251("ОИванов").bytes(), Utf8ToCp1251("ВЗаголовок").bytes(),
+        Utf8ToCp1251("ОЁж").bytes() }));
     EXPECT_EQ(test::SqliteRows(conversion.home.file("EDVTAB.DB"), "SELECT TYPE, NAME FROM EDVTAB"),
         (std::vector<test::SqlRow> { { "О", "Иванов" }, { "О", "Ёж" } }));
 }
@@ -550,7 +555,7 @@ TEST(TextConversion, ProgressEveryFiftyLinesLongLinesAndASecondRunReplacingTheFi
     EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 3 + 119) << first;
     EXPECT_NE(first.find("\nО|FAR\n"), std::string::npos) << "a field beyond 2047 characters";
 
-    ASSERT_TRUE(conversion.run(crlf({ Utf8ToCp1251("ОA"), Utf8ToCp1251("ОB") })).started);
+    ASSERT_TRUE(conversion.run(crlf({ Utf8ToCp1251("ОA").bytes(), Utf8ToCp1251("ОB").bytes() })).started);
     EXPECT_EQ(test::dumpDbf(conversion.home.file("edv.dbf")),
         "language 0xc9\nfield type C 1 0\nfield far C 5 0\nО|\nО|\n");
     EXPECT_EQ(conversion.files(), (std::vector<std::string> { "LONG.SCH", "data.txt", "edv.dbf" }));
@@ -590,7 +595,7 @@ TEST(TextConversion, RefusalsAndFailuresLeaveAnEarlierTableAsItWas)
         SCOPED_TRACE(c.edge);
         Conversion conversion(c.schema);
         const std::string earlier = conversion.home.write("edv.dbf", "an earlier table");
-        const std::string data = crlf({ Utf8ToCp1251("ОИванов") });
+        const std::string data = crlf({ Utf8ToCp1251("ОИванов").bytes() });
         conversion.state.dataFile = conversion.home.write(c.dataName, data);
         std::string table = c.table;
         if (const std::size_t at = table.find("@dir/"); at != std::string::npos)
@@ -603,8 +608,8 @@ TEST(TextConversion, RefusalsAndFailuresLeaveAnEarlierTableAsItWas)
             const RunResult result = ConvertText(conversion.state, conversion.host);
             EXPECT_FALSE(result.started);
             ASSERT_EQ(conversion.host.messages.size(), 1u);
-            EXPECT_TRUE(conversion.host.messages[0].starts_with(Utf8ToCp1251(c.message)))
-                << Cp1251ToUtf8(conversion.host.messages[0]);
+            EXPECT_TRUE(conversion.host.messages[0].starts_with(Utf8ToCp1251(c.message).bytes()))
+                << Cp1251ToUtf8(Cp1251View(conversion.host.messages[0]));
             EXPECT_STREQ(c.failure, "");
         } catch (const Error& error) {
             EXPECT_NE(std::string(error.what()).find(c.failure), std::string::npos) << error.what();
@@ -629,7 +634,8 @@ TEST(TextConversion, ABareTableNameGoesBesideTheDataFile)
     fs::create_directory(conversion.home.path() / "office");
     conversion.state.tableName = "list.dbf";
     conversion.state.dataFile = conversion.home.write("office/data.txt",
-        crlf({ Utf8ToCp1251("ОИванов"), Utf8ToCp1251("ВЗаголовок"), Utf8ToCp1251("ОПетров") }));
+        crlf({ Utf8ToCp1251("ОИванов").bytes(), Utf8ToCp1251("ВЗаголовок").bytes(),
+            Utf8ToCp1251("ОПетров").bytes() }));
     const RunResult result = ConvertText(conversion.state, conversion.host);
     ASSERT_TRUE(result.started);
     const std::string table = conversion.home.file("office/list.dbf");
@@ -641,7 +647,7 @@ TEST(TextConversion, ABareTableNameGoesBesideTheDataFile)
     EXPECT_EQ(report[1], " в таблицу " + table);
     EXPECT_EQ(report[2], "Записей в таблице: 2");
     EXPECT_EQ(conversion.host.messages,
-        std::vector<std::string> { Utf8ToCp1251("Записей в таблице: 2, таблица \"" + table + "\"") });
+        std::vector<std::string> { Utf8ToCp1251("Записей в таблице: 2, таблица \"" + table + "\"").bytes() });
 }
 
 // Makes a directory the working directory while it lives.
@@ -657,7 +663,8 @@ TEST(TextConversion, ABareDataFileNamePutsTheTableInTheWorkingDirectory)
 {
     for (const std::string table : { "list.dbf", "list.csv", "LIST" }) {
         Conversion conversion(PlainSchema, "PLAIN");
-        conversion.home.write("data.txt", crlf({ Utf8ToCp1251("ОИванов"), Utf8ToCp1251("ОПетров") }));
+        conversion.home.write(
+            "data.txt", crlf({ Utf8ToCp1251("ОИванов").bytes(), Utf8ToCp1251("ОПетров").bytes() }));
         conversion.state.tableName = table;
         conversion.state.dataFile = "data.txt";
         RunResult result;
@@ -678,7 +685,7 @@ TEST(TextConversion, DeclinedQuestionChangesNothing)
     Conversion conversion(PlainSchema, "PLAIN");
     conversion.host.answer = false;
     conversion.host.report.AppendLine(Cp1251View("earlier report"));
-    EXPECT_FALSE(conversion.run(crlf({ Utf8ToCp1251("ОИванов") })).started);
+    EXPECT_FALSE(conversion.run(crlf({ Utf8ToCp1251("ОИванов").bytes() })).started);
     EXPECT_EQ(conversion.host.reportLines(), std::vector<std::string> { "earlier report" });
     EXPECT_EQ(conversion.files(), (std::vector<std::string> { "PLAIN.SCH", "data.txt" }));
 }

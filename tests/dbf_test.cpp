@@ -21,7 +21,7 @@ using test::TempDir;
 
 std::string cp(std::string_view utf8)
 {
-    return Utf8ToCp1251(utf8);
+    return Utf8ToCp1251(utf8).bytes();
 }
 
 // Writes a dBASE file in code page 866 (language driver 0x26) with two records.

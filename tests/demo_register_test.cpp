@@ -41,7 +41,7 @@ std::string fullNumber(std::int32_t body)
 
 bool endsWith(const std::string& text, const std::string& utf8)
 {
-    return text.ends_with(Utf8ToCp1251(utf8));
+    return text.ends_with(Utf8ToCp1251(utf8).bytes());
 }
 
 TEST(DemoRegister, CheckNumberOracleAgreesWithTheWorkedExamples)
@@ -147,9 +147,10 @@ TEST(DemoRegister, WrittenRegisterHoldsEveryPersonAndBothIndexes)
     ASSERT_EQ(byNumber.size(), static_cast<std::size_t>(rows));
     for (std::int64_t i = 0; i < rows; ++i) {
         const DemoPerson p = DemoPersonAt(9, i);
-        const test::SqlRow expected = { std::to_string(p.num), Cp1251ToUtf8(p.fam), Cp1251ToUtf8(p.nam),
-            Cp1251ToUtf8(p.otch), FormatIso(p.birth), p.cond == ' ' ? "" : std::string(1, p.cond),
-            Cp1251ToUtf8(std::string(1, p.sex)), std::nullopt };
+        const test::SqlRow expected = { std::to_string(p.num), Cp1251ToUtf8(Cp1251View(p.fam)),
+            Cp1251ToUtf8(Cp1251View(p.nam)), Cp1251ToUtf8(Cp1251View(p.otch)), FormatIso(p.birth),
+            p.cond == ' ' ? "" : std::string(1, p.cond), Cp1251ToUtf8(Cp1251View(std::string(1, p.sex))),
+            std::nullopt };
         ASSERT_EQ(byNumber[std::to_string(p.num)], expected) << i;
     }
 

@@ -67,7 +67,7 @@ public:
     void Run(std::stop_token stop)
     {
         while (!stop.stop_requested()) {
-            state_.format = Cp1251String(Utf8ToCp1251("ФОМС"));
+            state_.format = Utf8ToCp1251("ФОМС");
             ApplyFormat(state_);
             state_.formatLabel.clear();
             DetectFormat(state_);

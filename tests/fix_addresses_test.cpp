@@ -47,10 +47,10 @@ TEST(CorrectAddress, WorkedExamples)
         { "empty", "", "", false },
     };
     for (const Case& c : cases) {
-        std::string address = Utf8ToCp1251(c.in);
+        std::string address = Utf8ToCp1251(c.in).bytes();
         bool changed = false;
         CorrectAddress(address, changed);
-        EXPECT_EQ(Cp1251ToUtf8(address), c.out) << c.name;
+        EXPECT_EQ(Cp1251ToUtf8(Cp1251View(address)), c.out) << c.name;
         EXPECT_EQ(changed, c.changed) << c.name;
         // The flag is never cleared.
         changed = true;
@@ -128,11 +128,11 @@ TEST(AddressCorrection, RecordLinesInAndOut)
 TEST(AddressCorrection, WholeReportAndOutputOfARun)
 {
     FixRun run;
-    run.state.format = Cp1251String(Utf8ToCp1251("ЕДВ-4"));
+    run.state.format = Utf8ToCp1251("ЕДВ-4");
     const std::vector<std::string> in = {
-        Utf8ToCp1251("В4.0       01.12.2026    Управление соцзащиты"),
+        Utf8ToCp1251("В4.0       01.12.2026    Управление соцзащиты").bytes(),
         record(",600000,ул Мира", ""),
-        Utf8ToCp1251("Л001 выплата,,12"),
+        Utf8ToCp1251("Л001 выплата,,12").bytes(),
         "",
         record("600000,ул Мира", ""),
     };
@@ -148,10 +148,12 @@ TEST(AddressCorrection, WholeReportAndOutputOfARun)
     };
     EXPECT_EQ(report, expected);
     EXPECT_EQ(run.output(), Cp866File({ in[0], record("600000,ул Мира", ""), in[2], in[4] }));
-    EXPECT_EQ(run.host.questions, std::vector<std::string> { Utf8ToCp1251("Начать правку адресов?") });
+    EXPECT_EQ(
+        run.host.questions, std::vector<std::string> { Utf8ToCp1251("Начать правку адресов?").bytes() });
     EXPECT_EQ(run.host.proposedSaveFile, run.dir.path() / "DATA.TXTnew");
     EXPECT_EQ(run.host.messages,
-        std::vector<std::string> { Utf8ToCp1251("Прочитано 5 строк, проставлено 0 номеров, исправлено: 1") });
+        std::vector<std::string> {
+            Utf8ToCp1251("Прочитано 5 строк, проставлено 0 номеров, исправлено: 1").bytes() });
     EXPECT_EQ(run.host.reportsShown, 1);
     EXPECT_TRUE(run.result.started);
     EXPECT_FALSE(run.state.Running);
@@ -205,7 +207,7 @@ TEST(AddressCorrection, ThePostalCodesOfVenqorIniAreTheRangeAndItsFirstCodeTheRe
         // The summary message comes last; a refused range is said before the question.
         ASSERT_EQ(run.host.messages.size(), c.refused.empty() ? 1U : 2U);
         if (!c.refused.empty()) {
-            EXPECT_EQ(Cp1251ToUtf8(run.host.messages[0]), c.refused);
+            EXPECT_EQ(Cp1251ToUtf8(Cp1251View(run.host.messages[0])), c.refused);
         }
     }
 }

@@ -32,7 +32,7 @@ struct BigReport {
     {
         ReportDocument& report = viewer.Report();
         for (int i = 1; i <= BigReportLines; ++i)
-            report.AppendLine(Cp1251View(Utf8ToCp1251("Строка " + std::to_string(i))));
+            report.AppendLine(Utf8ToCp1251("Строка " + std::to_string(i)));
         viewer.ShowNewReport(); // the answerer closes it
     }
 

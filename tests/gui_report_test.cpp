@@ -32,10 +32,10 @@ struct Viewer {
         ReportDocument& report = viewer.Report();
         for (int i = 1; i <= lines; ++i) {
             report.SetColor(i == 2 ? ReportColor::Blue : ReportColor::WindowText);
-            report.AppendLine(Cp1251View(Utf8ToCp1251("Строка " + std::to_string(i))));
+            report.AppendLine(Utf8ToCp1251("Строка " + std::to_string(i)));
             if (i == 3) {
                 report.SetColor(ReportColor::Red);
-                report.InsertText(Cp1251View(Utf8ToCp1251(" ОШИБКА")));
+                report.InsertText(Utf8ToCp1251(" ОШИБКА"));
             }
         }
         report.SetColor(ReportColor::WindowText);
@@ -143,10 +143,10 @@ TEST(ReportViewer, PrintsPagedToThePrinterPortAfterTheQuestion)
     v.click("sbtnPrint");
     std::string expected = std::string(30, ' ') + "2\r\n\r\n";
     for (int i = 63; i <= 122; ++i)
-        expected += Utf8ToCp1251("Строка ") + std::to_string(i) + "\r\n";
+        expected += Utf8ToCp1251("Строка ").bytes() + std::to_string(i) + "\r\n";
     // Code page 866 on the port: "Строка" is 0x91 0xE2 0xE0 0xAE 0xAA 0xA0.
     std::string oem = expected;
-    for (std::size_t at = 0; (at = oem.find(Utf8ToCp1251("Строка"), at)) != std::string::npos;)
+    for (std::size_t at = 0; (at = oem.find(Utf8ToCp1251("Строка").bytes(), at)) != std::string::npos;)
         oem.replace(at, 6, "\x91\xE2\xE0\xAE\xAA\xA0");
     EXPECT_EQ(readFile(dir.file("lp0")), oem + "\f");
 
@@ -191,7 +191,7 @@ TEST(ReportViewer, SavesAsTextAndProposesTheLastNameNextTime)
     v.answers.saveAs = chosen;
     v.click("sbtnSave");
     EXPECT_EQ(v.viewer.ReportFileName(), chosen);
-    EXPECT_EQ(readFile(dir.file("отчет.txt")), Utf8ToCp1251("Строка 1\r\nСтрока 2\r\n"));
+    EXPECT_EQ(readFile(dir.file("отчет.txt")), Utf8ToCp1251("Строка 1\r\nСтрока 2\r\n").bytes());
     v.click("sbtnSave");
     ASSERT_EQ(v.answers.proposedSaveNames.size(), 3);
     EXPECT_TRUE(v.answers.proposedSaveNames[2].endsWith(QStringLiteral("отчет.txt")))
@@ -234,7 +234,7 @@ TEST(ReportViewer, SavesAsPdfWithItsColoursReplacingAnEarlierFile)
     // A line wider than the paper wraps instead of running off it.
     std::string wide;
     for (int word = 1; word <= 40; ++word)
-        wide += Utf8ToCp1251("слово") + std::to_string(word) + " ";
+        wide += Utf8ToCp1251("слово").bytes() + std::to_string(word) + " ";
     v.viewer.Report().AppendLine(Cp1251View(wide));
     const QString pdf = QString::fromStdString(dir.write("report.pdf", "an earlier file"));
     v.viewer.SaveReportPdf(pdf);

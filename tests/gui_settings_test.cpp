@@ -65,7 +65,7 @@ TEST(Settings, WhatTheFileHoldsIsShownAndWrittenBackAsItWas)
         bool byQuery;
         std::string query; // as written at close
     };
-    const std::string cyrillicName = Utf8ToCp1251("/data/Реестр №1 (ЕДВ).txt");
+    const std::string cyrillicName = Utf8ToCp1251("/data/Реестр №1 (ЕДВ).txt").bytes();
     const std::string longValue(20000, 'x');
     const Case cases[] = {
         { "Query=y", "[Init]\r\nQuery=y\r\n", true, "1" },
@@ -115,7 +115,7 @@ TEST(Settings, ASettingsFileThatCannotBeWrittenIsReportedAtClose)
 TEST(Settings, ACyrillicDataFileNameIsShownAsTheUserWroteIt)
 {
     TempDir dir;
-    dir.write("venqor.ini", "[Init]\r\nLgotName=" + Utf8ToCp1251("/data/Реестр №1.txt") + "\r\n");
+    dir.write("venqor.ini", "[Init]\r\nLgotName=" + Utf8ToCp1251("/data/Реестр №1.txt").bytes() + "\r\n");
     TfrmMain window(dir.path());
     EXPECT_EQ(control<QLineEdit>(window, "FilenameEdit1").text(), QStringLiteral("/data/Реестр №1.txt"));
 }

@@ -233,7 +233,7 @@ TEST(RecodeTables, LettersMatchTheSystemMapping)
     std::string oem;
     for (const char c : ansi)
         oem += AnsiToOem(c);
-    EXPECT_EQ(Cp866ToUtf8(oem), Cp1251ToUtf8(ansi));
+    EXPECT_EQ(Cp866ToUtf8(oem), Cp1251ToUtf8(Cp1251View(ansi)));
     std::string back;
     for (const char c : oem)
         back += OemToAnsi(c);
@@ -310,9 +310,9 @@ TEST(UpperCyr, Bytes)
 
 TEST_F(LineBufTest, UpperLineBufKeepsTheTerminator)
 {
-    scan.SetLineBuf(Utf8ToCp1251("ёлка abc №5"));
+    scan.SetLineBuf(Utf8ToCp1251("ёлка abc №5").bytes());
     scan.UpperLineBuf();
-    EXPECT_EQ(Cp1251ToUtf8(lineBuf(scan)), "ЁЛКА ABC №5");
+    EXPECT_EQ(Cp1251ToUtf8(Cp1251View(lineBuf(scan))), "ЁЛКА ABC №5");
     EXPECT_EQ(scan.LineBuf[scan.LineLen], 0);
 }
 
@@ -408,7 +408,7 @@ TEST_F(LineBufTest, ReadAndWriteRoundTripLetters)
     const std::string oem = "\x8E\x88\xA2\xA0\xAD\xAE\xA2 \x88\xA2\xA0\xAD \xF0\xF1 123-456-789 64";
     InTextFile in(MemorySource(oem + "\r\n"), "in.txt");
     scan.ReadLineBuf(in);
-    EXPECT_EQ(Cp1251ToUtf8(lineBuf(scan)), "ОИванов Иван Ёё 123-456-789 64");
+    EXPECT_EQ(Cp1251ToUtf8(Cp1251View(lineBuf(scan))), "ОИванов Иван Ёё 123-456-789 64");
     std::string out;
     OutTextFile file(std::make_unique<StringSink>(out), "out.txt");
     scan.WriteLineBufOem(file);

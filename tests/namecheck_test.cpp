@@ -271,17 +271,18 @@ TEST(NameCheck, MarkedStretchIsTheDifferingPartOfTheRegisterName)
         NameCheckRun run;
         run.run({ c.line });
         const auto& lines = run.host.report.lines();
-        const auto marked = std::find_if(lines.begin(), lines.end(),
-            [](const ReportLine& l) { return Cp1251ToUtf8(l.text()).starts_with("   -  Числится "); });
+        const auto marked = std::find_if(lines.begin(), lines.end(), [](const ReportLine& l) {
+            return Cp1251ToUtf8(Cp1251View(l.text())).starts_with("   -  Числится ");
+        });
         ASSERT_NE(marked, lines.end()) << c.name;
         std::string before, red, after;
         bool seenRed = false;
         for (const ReportRun& r : marked->runs) {
             if (r.color == ReportColor::Red) {
-                red += Cp1251ToUtf8(r.text);
+                red += Cp1251ToUtf8(Cp1251View(r.text));
                 seenRed = true;
             } else {
-                (seenRed ? after : before) += Cp1251ToUtf8(r.text);
+                (seenRed ? after : before) += Cp1251ToUtf8(Cp1251View(r.text));
             }
         }
         EXPECT_EQ(before, c.before) << c.name;
@@ -293,15 +294,15 @@ TEST(NameCheck, MarkedStretchIsTheDifferingPartOfTheRegisterName)
 TEST(NameCheck, WholeReportOfARunWithHeadersBenefitsAndAnError)
 {
     NameCheckRun run;
-    run.state.format = Cp1251String(Utf8ToCp1251("ЕДВ-4"));
+    run.state.format = Utf8ToCp1251("ЕДВ-4");
     const auto report = run.run({
-        Utf8ToCp1251("В4.0       01.12.2026    Управление соцзащиты"),
-        Utf8ToCp1251("В4.0       ОТДЕЛ"),
+        Utf8ToCp1251("В4.0       01.12.2026    Управление соцзащиты").bytes(),
+        Utf8ToCp1251("В4.0       ОТДЕЛ").bytes(),
         RecordLine(num(112233445), "Иванов", "Иван", "Иванович", "1950-03-15"),
-        Utf8ToCp1251("Л001 выплата"),
+        Utf8ToCp1251("Л001 выплата").bytes(),
         "",
         RecordLine("", "Морозова", "Татьяна", "Васильевна", "1952-06-06"),
-        Utf8ToCp1251("X other line"),
+        Utf8ToCp1251("X other line").bytes(),
         RecordLine("135-792-468 00", "Фёдоров", "Николай", "Андреевич", "1949-10-10"),
     });
     const std::vector<std::string> expected = {
@@ -328,9 +329,9 @@ TEST(NameCheck, WholeReportOfARunWithHeadersBenefitsAndAnError)
     EXPECT_EQ(run.host.report.fonts()[lines[7].runs[0].font], "Courier New");
     EXPECT_EQ(lines[8].runs[0].color, ReportColor::WindowText);
     ASSERT_EQ(run.host.messages.size(), 1u);
-    EXPECT_EQ(Cp1251ToUtf8(run.host.messages[0]),
+    EXPECT_EQ(Cp1251ToUtf8(Cp1251View(run.host.messages[0])),
         "Прочитано 8 строк и записей: 3, нет номеров у 1, найдено ошибок: 1");
-    EXPECT_EQ(run.host.questions, std::vector<std::string> { Utf8ToCp1251("Начать обработку?") });
+    EXPECT_EQ(run.host.questions, std::vector<std::string> { Utf8ToCp1251("Начать обработку?").bytes() });
     EXPECT_EQ(run.host.reportsShown, 1);
     EXPECT_FALSE(run.host.progressVisible);
     EXPECT_EQ(run.host.recordCount, "3");
@@ -427,9 +428,12 @@ std::vector<std::string> anktRows(const std::string& dir, std::initializer_list<
         if (query->eof())
             continue;
         const Date birth = query->fieldDate("BIRTH");
-        rows.push_back(std::to_string(query->fieldInt("NUM")) + "|" + Cp1251ToUtf8(query->fieldText("FAM"))
-            + "|" + Cp1251ToUtf8(query->fieldText("NAM")) + "|" + Cp1251ToUtf8(query->fieldText("OTCH")) + "|"
-            + (birth.isZero() ? "" : FormatDmy(birth)) + "|" + Cp1251ToUtf8(query->fieldText("SEX")));
+        rows.push_back(std::to_string(query->fieldInt("NUM")) + "|"
+            + Cp1251ToUtf8(Cp1251View(query->fieldText("FAM"))) + "|"
+            + Cp1251ToUtf8(Cp1251View(query->fieldText("NAM"))) + "|"
+            + Cp1251ToUtf8(Cp1251View(query->fieldText("OTCH"))) + "|"
+            + (birth.isZero() ? "" : FormatDmy(birth)) + "|"
+            + Cp1251ToUtf8(Cp1251View(query->fieldText("SEX"))));
     }
     return rows;
 }
@@ -460,8 +464,8 @@ TEST(NameCheck, NotFoundPeopleAreCollectedIntoAnktOnceAcrossRuns)
     run.run({ RecordLine(num(246813579), "Волков", "Андрей", "Михайлович", "1961-03-03"),
         RecordLine(num(975318642), "Зайцева", "Вера", "", "", "Ж") });
     EXPECT_TRUE(run.result.shortfalls.empty()) << Cp1251ToUtf8(run.result.shortfalls.front());
-    EXPECT_EQ(Cp1251ToUtf8(run.host.messages.back()).find("ANKT"), std::string::npos)
-        << Cp1251ToUtf8(run.host.messages.back());
+    EXPECT_EQ(Cp1251ToUtf8(Cp1251View(run.host.messages.back())).find("ANKT"), std::string::npos)
+        << Cp1251ToUtf8(Cp1251View(run.host.messages.back()));
     EXPECT_EQ(anktRows(run.dir.path().string(), { 246813579, 975318642 }),
         (std::vector<std::string> { "rows: 2",
             std::to_string(246813579) + "|ВОЛКОВ|АНДРЕЙ|МИХАЙЛОВИЧ|03.03.1961|М",

@@ -122,9 +122,9 @@ TEST(CorrectedCopy, AnOutputThatIsAnInputOrCannotBeWrittenIsRefusedBeforeAnythin
             const auto filesBefore = run.files();
             EXPECT_FALSE(run.run(command, output).started) << label;
             ASSERT_EQ(run.host.messages.size(), 1u) << label;
-            EXPECT_TRUE(Cp1251ToUtf8(run.host.messages[0]).starts_with(c.message))
+            EXPECT_TRUE(Cp1251ToUtf8(Cp1251View(run.host.messages[0])).starts_with(c.message))
                 << label << "\n"
-                << Cp1251ToUtf8(run.host.messages[0]);
+                << Cp1251ToUtf8(Cp1251View(run.host.messages[0]));
             EXPECT_TRUE(run.host.report.lines().empty()) << label;
             EXPECT_EQ(run.data(), data) << label;
             EXPECT_EQ(run.files(), filesBefore) << label;

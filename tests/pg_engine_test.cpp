@@ -30,7 +30,7 @@ Date date(int year, int month, int day)
 // Windows-1251 from UTF-8 literals.
 std::string cp(std::string_view utf8)
 {
-    return Utf8ToCp1251(utf8);
+    return Utf8ToCp1251(utf8).bytes();
 }
 
 // The message of the TableError that `action` throws ("" when it throws none).

@@ -61,7 +61,8 @@ TEST(Refusals, EachCommandRefusesBeforeItsRunWithItsMessage)
             true, true },
         { "save dialog cancelled", std::string(Schema), { NotRefused, "", "" }, true, false, true },
     };
-    const std::string data = Utf8ToCp1251("О11223344595ИВАНОВ    ИВАН      ИВАНОВИЧ  1950-03-15М,1") + "\r\n";
+    const std::string data
+        = Utf8ToCp1251("О11223344595ИВАНОВ    ИВАН      ИВАНОВИЧ  1950-03-15М,1").bytes() + "\r\n";
     for (const Case& c : cases) {
         for (std::size_t i = 0; i < std::size(Commands); ++i) {
             const std::string message = c.messages[i];
@@ -79,7 +80,7 @@ TEST(Refusals, EachCommandRefusesBeforeItsRunWithItsMessage)
             EXPECT_EQ(run.host.reportsShown, 0);
             EXPECT_EQ(run.host.messages,
                 message.empty() ? std::vector<std::string>()
-                                : std::vector<std::string> { Utf8ToCp1251(message) });
+                                : std::vector<std::string> { Utf8ToCp1251(message).bytes() });
             EXPECT_EQ(run.host.questions.size(), !c.answer || c.saveCancelled ? 1u : 0u);
             EXPECT_EQ(run.files(), (std::vector<std::string> { "DATA.TXT", "TEST.SCH" }));
             EXPECT_EQ(run.data(), data);
@@ -99,7 +100,7 @@ TEST(Refusals, AnEmptyDataFileFieldAsksForADataFileBeforeAnything)
         EXPECT_FALSE(run.result.started);
         EXPECT_EQ(run.host.messages,
             std::vector<std::string> {
-                Utf8ToCp1251("Выберите файл с данными: поле \"Имя файла с данными\" пусто") });
+                Utf8ToCp1251("Выберите файл с данными: поле \"Имя файла с данными\" пусто").bytes() });
         EXPECT_TRUE(run.host.questions.empty());
         EXPECT_TRUE(run.host.report.lines().empty());
         EXPECT_FALSE(run.state.Running);

@@ -29,7 +29,7 @@ const char* const defaultSql2
 
 std::string cp(std::string_view utf8)
 {
-    return Utf8ToCp1251(utf8);
+    return Utf8ToCp1251(utf8).bytes();
 }
 
 // Whether a message names something, in any Latin case (PostgreSQL folds names).

@@ -210,7 +210,7 @@ TEST_F(TokenizerTest, ErrorTexts)
         for (int i = 0; i <= c.tokenIndex; ++i)
             scan.NextToken();
         EXPECT_TRUE(scan.ScanErrorFlag) << c.name;
-        EXPECT_EQ(scan.ScanErrorText, Utf8ToCp1251(c.text)) << c.name;
+        EXPECT_EQ(scan.ScanErrorText, Utf8ToCp1251(c.text).bytes()) << c.name;
     }
 }
 
@@ -224,7 +224,7 @@ TEST_F(TokenizerTest, ScanErrorsAreShownOnlyWhenAsked)
     scan.Options.ShowScanErrors = true;
     tokenize(scan, "a b,\"c");
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], Utf8ToCp1251("Ошибка <Нет кавычки>в символе 6"));
+    EXPECT_EQ(shown[0], Utf8ToCp1251("Ошибка <Нет кавычки>в символе 6").bytes());
 
     // The flag is per token; the text stays until the next error.
     scan.NextToken();

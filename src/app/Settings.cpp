@@ -40,7 +40,7 @@ bool isYes(Cp1251View v)
 const SettingKey Keys[] = {
     { "NUMS", [](const TMainState&) { return Cp1251String(); },
         [](TMainState& s, Cp1251String v) { s.registerLocation = Cp1251ToUtf8(v); },
-        [](const TMainState& s) { return Cp1251String(Utf8ToCp1251(s.registerLocation)); } },
+        [](const TMainState& s) { return Utf8ToCp1251(s.registerLocation); } },
     { "LgotName", [](const TMainState&) { return Cp1251String(); },
         [](TMainState& s, Cp1251String v) { s.dataFile = Cp1251ToPath(v); },
         [](const TMainState& s) { return PathToCp1251(s.dataFile); } },
@@ -60,7 +60,7 @@ const SettingKey Keys[] = {
         [](const TMainState& s) { return Cp1251String(s.UseQuery ? "1"_w : "0"_w); } },
     { "PrinterPort", [](const TMainState&) { return Cp1251String(DefaultPrinterPort); },
         [](TMainState& s, Cp1251String v) { s.PrinterPort = Cp1251ToUtf8(v); },
-        [](const TMainState& s) { return Cp1251String(Utf8ToCp1251(s.PrinterPort)); } },
+        [](const TMainState& s) { return Utf8ToCp1251(s.PrinterPort); } },
     { "LastDir", [](const TMainState&) { return Cp1251String(); },
         [](TMainState& s, Cp1251String v) { s.LastDir = Cp1251ToPath(v); },
         [](const TMainState& s) { return PathToCp1251(s.LastDir); } },

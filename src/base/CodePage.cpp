@@ -1,5 +1,7 @@
 #include "base/CodePage.h"
 
+#include <utility>
+
 namespace venqor {
 
 // clang-format off
@@ -100,16 +102,16 @@ char32_t decodeUtf8(std::string_view text, std::size_t& i)
 
 } // namespace
 
-void AppendCp1251AsUtf8(std::string_view text, std::string& out)
+void AppendCp1251AsUtf8(Cp1251View text, std::string& out)
 {
-    appendAsUtf8(text, Cp1251ToUnicodeTable, out);
+    appendAsUtf8(text.bytes(), Cp1251ToUnicodeTable, out);
 }
 
-std::string Cp1251ToUtf8(std::string_view text)
+std::string Cp1251ToUtf8(Cp1251View text)
 {
     std::string out;
     out.reserve(text.size() * 2);
-    appendAsUtf8(text, Cp1251ToUnicodeTable, out);
+    appendAsUtf8(text.bytes(), Cp1251ToUnicodeTable, out);
     return out;
 }
 
@@ -150,15 +152,15 @@ void AppendUtf8AsCp1251(std::string_view text, std::string& out)
     out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
-std::string Utf8ToCp1251(std::string_view text)
+Cp1251String Utf8ToCp1251(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
     AppendUtf8AsCp1251(text, out);
-    return out;
+    return Cp1251String(std::move(out));
 }
 
-std::string Cp866ToCp1251(std::string_view text)
+Cp1251String Cp866ToCp1251(std::string_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -171,15 +173,15 @@ std::string Cp866ToCp1251(std::string_view text)
         const unsigned char mapped = cp1251Byte(Cp866ToUnicodeTable[b - 0x80]);
         out += mapped ? static_cast<char>(mapped) : UnmappableCp1251;
     }
-    return out;
+    return Cp1251String(std::move(out));
 }
 
 Cp1251String PathToCp1251(const std::filesystem::path& path)
 {
-    return Cp1251String(Utf8ToCp1251(path.native()));
+    return Utf8ToCp1251(path.native());
 }
 
-std::filesystem::path Cp1251ToPath(std::string_view text)
+std::filesystem::path Cp1251ToPath(Cp1251View text)
 {
     return std::filesystem::path(Cp1251ToUtf8(text));
 }

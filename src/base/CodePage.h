@@ -42,32 +42,25 @@ extern const std::array<char16_t, 128> Cp866ToUnicodeTable;
 // The character that stands for a code point the target page cannot show.
 inline constexpr char UnmappableCp1251 = '?';
 
-std::string Cp1251ToUtf8(std::string_view text);
-// The typed form: a Cp1251View says its page, so the conversion cannot be misapplied.
-inline std::string Cp1251ToUtf8(Cp1251View text)
-{
-    return Cp1251ToUtf8(text.bytes());
-}
+// Windows-1251 texts are typed, so a conversion cannot be applied to the wrong page; a byte
+// buffer of the hot path states its page where it is converted, by Cp1251View(buffer).
+std::string Cp1251ToUtf8(Cp1251View text);
 std::string Cp866ToUtf8(std::string_view text);
 
 // Invalid UTF-8 sequences and characters outside Windows-1251 become '?'.
-std::string Utf8ToCp1251(std::string_view text);
-// Appends the conversion to `out` (for hot paths that reuse one buffer).
+Cp1251String Utf8ToCp1251(std::string_view text);
+// Append the conversion to `out`, a byte buffer that a hot path reuses.
 void AppendUtf8AsCp1251(std::string_view text, std::string& out);
-void AppendCp1251AsUtf8(std::string_view text, std::string& out);
+void AppendCp1251AsUtf8(Cp1251View text, std::string& out);
 
 // File names stay as the system spells them (UTF-8 here) from the argument or the dialog to
 // the system call; they become Windows-1251 only where a report or a message shows them
 // (a character outside the page shows as '?'), or where the settings file keeps them.
 Cp1251String PathToCp1251(const std::filesystem::path& path);
-std::filesystem::path Cp1251ToPath(std::string_view text);
-inline std::filesystem::path Cp1251ToPath(Cp1251View text)
-{
-    return Cp1251ToPath(text.bytes());
-}
+std::filesystem::path Cp1251ToPath(Cp1251View text);
 
 // Code page 866 to Windows-1251 through Unicode: the system's own mapping between the two
 // pages (characters Windows-1251 lacks, such as box drawing, become '?').
-std::string Cp866ToCp1251(std::string_view text);
+Cp1251String Cp866ToCp1251(std::string_view text);
 
 } // namespace venqor

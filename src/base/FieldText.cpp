@@ -13,7 +13,7 @@ namespace {
 // A value (Windows-1251) quoted for a message, which speaks UTF-8 like the names in it.
 std::string quoted(std::string_view text)
 {
-    return "\"" + Cp1251ToUtf8(text) + "\"";
+    return "\"" + Cp1251ToUtf8(Cp1251View(text)) + "\"";
 }
 
 char latinUpper(char c)

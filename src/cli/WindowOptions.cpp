@@ -129,21 +129,21 @@ TMainState StateFor(const WindowOptions& o)
     s.dataFile = o.dataFile; // file names stay as the system spells them
     DetectFormat(s);
     if (o.format) {
-        s.format = Cp1251String(Utf8ToCp1251(*o.format));
+        s.format = Utf8ToCp1251(*o.format);
         ApplyFormat(s);
     }
     if (o.schema)
-        s.schema = Cp1251String(Utf8ToCp1251(*o.schema));
+        s.schema = Utf8ToCp1251(*o.schema);
     if (o.tableName)
         s.tableName = *o.tableName;
     if (o.recordType)
-        s.recordType = Cp1251String(Utf8ToCp1251(*o.recordType));
+        s.recordType = Utf8ToCp1251(*o.recordType);
     if (o.registerLocation)
         s.registerLocation = *o.registerLocation;
     if (o.condition)
-        s.copyCondition = Cp1251String(Utf8ToCp1251(*o.condition));
+        s.copyCondition = Utf8ToCp1251(*o.condition);
     if (o.match)
-        s.copyMatchKind = Cp1251String(Utf8ToCp1251(*o.match));
+        s.copyMatchKind = Utf8ToCp1251(*o.match);
     s.byQuery = s.byQuery || o.query;
     s.collectNotFound = o.collectNotFound;
     s.noBirthErrors = o.noBirthErrors;

@@ -286,10 +286,10 @@ void storeNotFound(ProcessingRun& run, NotFoundTable& table)
         const NotFoundTable::Outcome outcome = table.Commit();
         if (outcome.refused > 0)
             run.Shortfall("Таблица ANKT не приняла записей: "_w + Cp1251Number(outcome.refused)
-                + ", первая: "_w + Cp1251View(Utf8ToCp1251(outcome.firstRefusal)));
+                + ", первая: "_w + Utf8ToCp1251(outcome.firstRefusal));
     } catch (const std::exception& e) {
         // The rows of this run are lost: say so rather than let the report look complete.
-        const Cp1251String line = "Ошибка при записи таблицы ANKT: "_w + Cp1251View(Utf8ToCp1251(e.what()));
+        const Cp1251String line = "Ошибка при записи таблицы ANKT: "_w + Utf8ToCp1251(e.what());
         run.Report().AppendLine(line);
         run.Shortfall(line);
     }
@@ -321,7 +321,7 @@ RunResult CheckNames(TMainState& state, RunHost& host)
             notFound = std::make_unique<NotFoundTable>(state.ProgramDir);
         } catch (const std::exception& e) {
             run.Report().AppendLine("Ошибка при открытии таблицы ANKT"_w);
-            run.Shortfall("Ошибка при открытии таблицы ANKT: "_w + Cp1251View(Utf8ToCp1251(e.what())));
+            run.Shortfall("Ошибка при открытии таблицы ANKT: "_w + Utf8ToCp1251(e.what()));
             state.CollectNotFound = false;
         }
     }

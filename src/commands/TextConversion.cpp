@@ -198,7 +198,7 @@ CopiedLines CopyLinesToTable(ProcessingRun& run, TableLoader& table)
         }
         if (copied.refused <= RefusalLinesWritten)
             run.Report().AddErrorLine({ FindingKinds::LineNotStored },
-                "Строка не записана в таблицу: "_w + Cp1251View(Utf8ToCp1251(reason.what())));
+                "Строка не записана в таблицу: "_w + Utf8ToCp1251(reason.what()));
     };
     std::string line;
     // The Ctrl-Z bytes dropped up to the end of the line before; one dropped since goes with
@@ -295,8 +295,7 @@ RunResult ConvertText(TMainState& state, RunHost& host)
     result.started = true;
     if (copied.refused > 0)
         result.shortfalls.push_back("Строк, не записанных в таблицу: "_w + Cp1251Number(copied.refused)
-            + "; первая - строка "_w + Cp1251Number(copied.firstRefused) + ": "_w
-            + Cp1251View(copied.firstReason));
+            + "; первая - строка "_w + Cp1251Number(copied.firstRefused) + ": "_w + copied.firstReason);
     Cp1251String message = written + ", таблица "_w + InQuotes(tableShown);
     if (!layout.renamed.empty()) {
         message += "\r\nИмена полей сокращены для формата таблицы: "_w;

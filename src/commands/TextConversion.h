@@ -47,7 +47,7 @@ struct CopiedLines {
     std::int64_t stored = 0;
     std::int64_t refused = 0;
     std::int64_t firstRefused = 0;
-    std::string firstReason;
+    Cp1251String firstReason;
 };
 
 // Reads the data file line by line and adds a record to `table` for every selected line,

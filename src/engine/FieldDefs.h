@@ -24,11 +24,13 @@ inline void CheckFieldDefs(
     for (std::size_t i = 0; i < fields.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
             if (SameName(fields[j].name, fields[i].name))
-                throw TableError(table + ": поле \"" + Cp1251ToUtf8(fields[i].name) + "\" задано дважды");
+                throw TableError(
+                    table + ": поле \"" + Cp1251ToUtf8(Cp1251View(fields[i].name)) + "\" задано дважды");
     if (!primaryKey.empty()
         && std::none_of(fields.begin(), fields.end(),
             [primaryKey](const FieldDef& field) { return SameName(field.name, primaryKey); }))
-        throw TableError(table + ": первичного ключа \"" + Cp1251ToUtf8(primaryKey) + "\" нет среди полей");
+        throw TableError(
+            table + ": первичного ключа \"" + Cp1251ToUtf8(Cp1251View(primaryKey)) + "\" нет среди полей");
 }
 
 // The fields of an index field list such as "FAM;NAM;OTCH;BIRTH" (Table::setIndexFields):

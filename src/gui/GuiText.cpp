@@ -19,7 +19,7 @@ QString FromCp1251(std::string_view text)
 
 Cp1251String ToCp1251(const QString& text)
 {
-    return Cp1251String(Utf8ToCp1251(text.toStdString()));
+    return Utf8ToCp1251(text.toStdString());
 }
 
 std::filesystem::path ToPath(const QString& text)

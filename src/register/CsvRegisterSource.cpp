@@ -29,7 +29,7 @@ public:
         if (!readRecord(header))
             throw ConvertError(path_ + ", строка 1: файл пуст; его первая строка должна называть столбцы");
         for (std::string& name : header) {
-            name = Utf8ToCp1251(TrimBlanks(name));
+            name = Utf8ToCp1251(TrimBlanks(name)).bytes();
             columns_.push_back(name);
         }
     }
@@ -52,7 +52,7 @@ public:
             // Invalid UTF-8 and characters outside Windows-1251 come out as the unmappable mark.
             if (std::count(text.begin(), text.end(), UnmappableCp1251)
                 != std::count(raw_[i].begin(), raw_[i].end(), UnmappableCp1251))
-                throw ConvertError(where() + ": в столбце " + Cp1251ToUtf8(columns_[i])
+                throw ConvertError(where() + ": в столбце " + Cp1251ToUtf8(Cp1251View(columns_[i]))
                     + " есть символ не в UTF-8 или которого нет в Windows-1251");
             while (!text.empty() && text.back() == ' ')
                 text.pop_back();

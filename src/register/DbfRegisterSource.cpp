@@ -25,7 +25,7 @@ public:
     {
         const char type = file_->fields()[index].type;
         if (type != 'C' && type != 'N' && type != 'F' && type != 'D')
-            throw ConvertError(path_ + ": поле " + Cp1251ToUtf8(columns_[index]) + " типа "
+            throw ConvertError(path_ + ": поле " + Cp1251ToUtf8(Cp1251View(columns_[index])) + " типа "
                 + std::string(1, type) + "; импорт принимает поля C, N и D");
     }
 

@@ -115,16 +115,16 @@ struct NameTables {
     NameTables()
     {
         for (const char* s : surnameList) {
-            surnames[0].push_back(Utf8ToCp1251(s));
-            surnames[1].push_back(Utf8ToCp1251(femaleSurname(s)));
+            surnames[0].push_back(Utf8ToCp1251(s).bytes());
+            surnames[1].push_back(Utf8ToCp1251(femaleSurname(s)).bytes());
         }
         for (const char* s : maleNameList)
-            names[0].push_back(Utf8ToCp1251(s));
+            names[0].push_back(Utf8ToCp1251(s).bytes());
         for (const char* s : femaleNameList)
-            names[1].push_back(Utf8ToCp1251(s));
+            names[1].push_back(Utf8ToCp1251(s).bytes());
         for (const auto& forms : patronymicList)
             for (int sex = 0; sex < 2; ++sex)
-                patronymics[sex].push_back(Utf8ToCp1251(forms[sex]));
+                patronymics[sex].push_back(Utf8ToCp1251(forms[sex]).bytes());
         firstDay = MakeDate(1930, 1, 1)->days;
         days = static_cast<std::uint64_t>(MakeDate(2005, 12, 31)->days - firstDay + 1);
         const auto tuplesOf = [&](int sex) {

@@ -31,7 +31,7 @@ bool isDigit(char c)
 // A value of the row for a message, which speaks UTF-8 like the file names in it.
 std::string quoted(std::string_view text)
 {
-    return "\"" + Cp1251ToUtf8(text) + "\"";
+    return "\"" + Cp1251ToUtf8(Cp1251View(text)) + "\"";
 }
 
 // A body of up to nine digits (a dBASE number field may add a fraction of zeros), or the

@@ -146,8 +146,8 @@ std::optional<Cp1251String> PrinterPortProblem(const fs::path& port, const TMain
         ::close(fd);
         return OutputProblem(port, state);
     }
-    const std::string reason = Utf8ToCp1251(SystemReason(errno));
-    return "Порт принтера "_w + InQuotes(PathToCp1251(port)) + " не открывается: "_w + Cp1251View(reason);
+    const Cp1251String reason = Utf8ToCp1251(SystemReason(errno));
+    return "Порт принтера "_w + InQuotes(PathToCp1251(port)) + " не открывается: "_w + reason;
 }
 
 } // namespace venqor

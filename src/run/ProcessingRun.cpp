@@ -30,7 +30,7 @@ Cp1251String reasonOf(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        return Cp1251String(Utf8ToCp1251(e.what()));
+        return Utf8ToCp1251(e.what());
     } catch (...) {
         return Cp1251String("?");
     }
@@ -177,8 +177,8 @@ Register& ProcessingRun::OpenRegister(LookupKind kind)
     register_.OpenRegister(
         { state_.registerLocation, state_.UseQuery, state_.Sql1Text, state_.Sql2Text }, kind);
     if (!register_.available()) {
-        const Cp1251String line = "Реестр NUMS недоступен, поиск не выполнялся: "_w
-            + Cp1251View(Utf8ToCp1251(register_.unavailableReason()));
+        const Cp1251String line
+            = "Реестр NUMS недоступен, поиск не выполнялся: "_w + Utf8ToCp1251(register_.unavailableReason());
         report_.AppendLine(line);
         Shortfall(line);
     }
@@ -229,7 +229,7 @@ void ProcessingRun::writeOutputLine()
 void ProcessingRun::abandonOutput(std::string_view reason)
 {
     output_.reset();
-    const Cp1251String text = "Файл результата не записан: "_w + Cp1251View(Utf8ToCp1251(reason));
+    const Cp1251String text = "Файл результата не записан: "_w + Utf8ToCp1251(reason);
     report_.AppendLine(text);
     Shortfall(text);
 }
@@ -352,7 +352,7 @@ void ProcessingRun::noteRegisterLoss()
 {
     registerLossNoted_ = true;
     const Cp1251String line = "Реестр NUMS недоступен со строки "_w + Cp1251Number(counters_.LinesRead)
-        + ", дальше поиск не выполнялся: "_w + Cp1251View(Utf8ToCp1251(register_.lossReason()));
+        + ", дальше поиск не выполнялся: "_w + Utf8ToCp1251(register_.lossReason());
     report_.AppendLine(line);
     Shortfall(line);
 }

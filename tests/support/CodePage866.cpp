@@ -27,7 +27,7 @@ std::string Cp1251ToCp866(std::string_view cp1251)
 
 std::string Utf8ToCp866(std::string_view utf8)
 {
-    return Cp1251ToCp866(Utf8ToCp1251(utf8));
+    return Cp1251ToCp866(Utf8ToCp1251(utf8).bytes());
 }
 
 std::string Cp866File(const std::vector<std::string>& lines)

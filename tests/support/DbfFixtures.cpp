@@ -13,7 +13,7 @@ namespace {
 // UTF-8 text in the file's code page.
 std::string inCodePage(const char* utf8, bool cp866)
 {
-    return cp866 ? Utf8ToCp866(utf8) : Utf8ToCp1251(utf8);
+    return cp866 ? Utf8ToCp866(utf8) : Utf8ToCp1251(utf8).bytes();
 }
 
 } // namespace

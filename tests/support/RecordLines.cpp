@@ -7,7 +7,7 @@ namespace venqor::test {
 
 std::string pad(std::string_view utf8, std::size_t width)
 {
-    std::string s = Utf8ToCp1251(utf8);
+    std::string s = Utf8ToCp1251(utf8).bytes();
     s.resize(width, ' ');
     return s;
 }

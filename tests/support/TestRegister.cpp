@@ -21,9 +21,9 @@ void WriteNums(Database& database, std::span<const RegisterPerson> people, Regis
     for (const RegisterPerson& person : people) {
         nums->insert();
         nums->setField(nums->fieldIndex("NUM"), person.num);
-        nums->setField(nums->fieldIndex("FAM"), Utf8ToCp1251(person.fam));
-        nums->setField(nums->fieldIndex("NAM"), Utf8ToCp1251(person.nam));
-        nums->setField(nums->fieldIndex("OTCH"), Utf8ToCp1251(person.otch));
+        nums->setField(nums->fieldIndex("FAM"), Utf8ToCp1251(person.fam).bytes());
+        nums->setField(nums->fieldIndex("NAM"), Utf8ToCp1251(person.nam).bytes());
+        nums->setField(nums->fieldIndex("OTCH"), Utf8ToCp1251(person.otch).bytes());
         nums->setField(nums->fieldIndex("BIRTH"), std::string_view(person.birth));
         if (layout.withCond)
             nums->setField(nums->fieldIndex("COND"), std::string_view(person.cond));

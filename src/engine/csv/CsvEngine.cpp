@@ -29,7 +29,7 @@ public:
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             if (i > 0)
                 header += ',';
-            AppendCsvText(header, Cp1251ToUtf8(fields_[i].name));
+            AppendCsvText(header, Cp1251ToUtf8(Cp1251View(fields_[i].name)));
         }
         write(header);
     }
@@ -47,8 +47,8 @@ public:
         try {
             switch (def.type) {
             case FieldType::Text:
-                value
-                    = Cp1251ToUtf8(def.size > 0 ? text.substr(0, static_cast<std::size_t>(def.size)) : text);
+                value = Cp1251ToUtf8(
+                    Cp1251View(def.size > 0 ? text.substr(0, static_cast<std::size_t>(def.size)) : text));
                 return;
             case FieldType::Integer:
                 value = IsBlank(text) ? std::string() : std::to_string(IntegerFromText(text));
@@ -64,7 +64,8 @@ public:
                 return;
             }
         } catch (const ConvertError& error) {
-            throw ConvertError(path_ + ", поле \"" + Cp1251ToUtf8(def.name) + "\": " + error.what());
+            throw ConvertError(
+                path_ + ", поле \"" + Cp1251ToUtf8(Cp1251View(def.name)) + "\": " + error.what());
         }
     }
 
@@ -72,7 +73,8 @@ public:
     {
         const FieldDef& def = field(index);
         if (def.type == FieldType::Date)
-            throw ConvertError(path_ + ", поле \"" + Cp1251ToUtf8(def.name) + "\": число не дата");
+            throw ConvertError(
+                path_ + ", поле \"" + Cp1251ToUtf8(Cp1251View(def.name)) + "\": число не дата");
         setField(index, std::string_view(std::to_string(value)));
     }
 
@@ -80,7 +82,8 @@ public:
     {
         const FieldDef& def = field(index);
         if (def.type != FieldType::Date && def.type != FieldType::Text)
-            throw ConvertError(path_ + ", поле \"" + Cp1251ToUtf8(def.name) + "\": дата не число");
+            throw ConvertError(
+                path_ + ", поле \"" + Cp1251ToUtf8(Cp1251View(def.name)) + "\": дата не число");
         values_[static_cast<std::size_t>(index)] = value.isZero() ? std::string() : FormatDmy(value);
     }
 

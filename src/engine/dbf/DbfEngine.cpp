@@ -116,7 +116,7 @@ public:
         for (std::size_t i = 0; i < fields.size(); ++i)
             if (SameName(fields[i].def.name, name))
                 return static_cast<int>(i);
-        throw TableError(path_ + ": нет поля \"" + Cp1251ToUtf8(name) + "\"");
+        throw TableError(path_ + ": нет поля \"" + Cp1251ToUtf8(Cp1251View(name)) + "\"");
     }
 
     std::string_view fieldText(int index) override { return current().text(index); }

@@ -224,8 +224,8 @@ std::unique_ptr<File> File::Create(
         if (DBFAddNativeFieldType(file->handle_->dbf.get(), field.def.name.c_str(), field.nativeType,
                 field.width, field.decimals)
             < 0)
-            throw TableError(file->owner_ + ": не удается добавить поле \"" + Cp1251ToUtf8(field.def.name)
-                + "\" (" + reason() + ")");
+            throw TableError(file->owner_ + ": не удается добавить поле \""
+                + Cp1251ToUtf8(Cp1251View(field.def.name)) + "\" (" + reason() + ")");
     file->readFields();
     return file;
 }

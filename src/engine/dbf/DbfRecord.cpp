@@ -42,7 +42,7 @@ char toCp866(char c)
 ConvertError fieldError(const File& file, const Field& field, std::string_view cause)
 {
     return ConvertError(
-        file.owner() + ", поле \"" + Cp1251ToUtf8(field.def.name) + "\": " + std::string(cause));
+        file.owner() + ", поле \"" + Cp1251ToUtf8(Cp1251View(field.def.name)) + "\": " + std::string(cause));
 }
 
 // YYYYMMDD.
@@ -67,13 +67,14 @@ std::vector<Field> Layout(const std::vector<FieldDef>& defs, const std::string& 
         field.def.name = def.name.substr(0, DbfFieldNameLength);
         for (const Field& earlier : fields)
             if (SameName(earlier.def.name, field.def.name))
-                throw TableError(owner + ": поле \"" + Cp1251ToUtf8(def.name) + "\" в dBASE называется \""
-                    + Cp1251ToUtf8(field.def.name) + "\", как одно из прежних полей");
+                throw TableError(owner + ": поле \"" + Cp1251ToUtf8(Cp1251View(def.name))
+                    + "\" в dBASE называется \"" + Cp1251ToUtf8(Cp1251View(field.def.name))
+                    + "\", как одно из прежних полей");
         switch (def.type) {
         case FieldType::Text:
             if (def.size < 1 || def.size > maxTextWidth)
-                throw TableError(owner + ": текстовое поле \"" + Cp1251ToUtf8(def.name) + "\" шириной "
-                    + std::to_string(def.size) + " (dBASE допускает от 1 до 254)");
+                throw TableError(owner + ": текстовое поле \"" + Cp1251ToUtf8(Cp1251View(def.name))
+                    + "\" шириной " + std::to_string(def.size) + " (dBASE допускает от 1 до 254)");
             field.width = def.size;
             break;
         case FieldType::Integer:
@@ -276,11 +277,11 @@ std::string_view CurrentRecord::storedText(int index)
     std::replace(text.begin(), text.end(), '\0', ' ');
     if (!file_.cp866())
         return text;
-    const std::string converted = Cp866ToCp1251(text);
+    const std::string converted = Cp866ToCp1251(text).bytes();
     if (std::count(converted.begin(), converted.end(), UnmappableCp1251)
         != std::count(text.begin(), text.end(), UnmappableCp1251))
-        throw ConvertError(
-            file_.owner() + ", поле " + Cp1251ToUtf8(f.def.name) + ": символ, которого нет в Windows-1251");
+        throw ConvertError(file_.owner() + ", поле " + Cp1251ToUtf8(Cp1251View(f.def.name))
+            + ": символ, которого нет в Windows-1251");
     text = converted;
     return text;
 }
@@ -310,7 +311,7 @@ Date CurrentRecord::date(int index)
                 static_cast<int>(ymd % 100)))
             return *value;
     }
-    throw fieldError(file_, f, "\"" + Cp1251ToUtf8(bytes) + "\" не дата");
+    throw fieldError(file_, f, "\"" + Cp1251ToUtf8(Cp1251View(bytes)) + "\" не дата");
 }
 
 std::int64_t CurrentRecord::integer(int index)

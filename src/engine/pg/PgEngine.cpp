@@ -55,7 +55,7 @@ public:
             if (PQgetisnull(result.get(), row, 1))
                 continue;
             Column column;
-            column.name = Utf8ToCp1251(PQgetvalue(result.get(), row, 1));
+            column.name = Utf8ToCp1251(PQgetvalue(result.get(), row, 1)).bytes();
             column.type = static_cast<Oid>(std::stoul(PQgetvalue(result.get(), row, 2)));
             column.kind = pg::KindOfType(column.type);
             const int modifier = std::stoi(PQgetvalue(result.get(), row, 3));
@@ -97,7 +97,7 @@ public:
         std::vector<std::string> found; // UTF-8, as the catalog spells them
         for (int row = 0; row < PQntuples(result.get()) && found.empty(); ++row) {
             const std::string keys = PQgetvalue(result.get(), row, 1);
-            const std::vector<std::string> names = SplitFieldList(Utf8ToCp1251(keys));
+            const std::vector<std::string> names = SplitFieldList(Utf8ToCp1251(keys).bytes());
             const bool primary = PQgetvalue(result.get(), row, 0)[0] == 't';
             if (wanted.empty()
                     ? primary
@@ -136,15 +136,16 @@ public:
     void create(const std::vector<FieldDef>& fields, std::string_view primaryKey) override
     {
         close();
-        conn_->exec(Cp1251ToUtf8("DROP TABLE IF EXISTS " + Identifier(name_, *conn_, name_)
-                        + "; CREATE TABLE " + columnsSql(fields, primaryKey)),
+        conn_->exec(Cp1251ToUtf8(Cp1251View("DROP TABLE IF EXISTS " + Identifier(name_, *conn_, name_)
+                        + "; CREATE TABLE " + columnsSql(fields, primaryKey))),
             name_);
     }
 
     void createIfMissing(const std::vector<FieldDef>& fields, std::string_view primaryKey) override
     {
         close();
-        conn_->exec(Cp1251ToUtf8("CREATE TABLE IF NOT EXISTS " + columnsSql(fields, primaryKey)), name_);
+        conn_->exec(
+            Cp1251ToUtf8(Cp1251View("CREATE TABLE IF NOT EXISTS " + columnsSql(fields, primaryKey))), name_);
     }
 
     int fieldCount() const override
@@ -286,7 +287,7 @@ private:
             if (texts[i].empty())
                 empty |= 1u << i;
             else
-                values.emplace_back(Cp1251ToUtf8(texts[i]));
+                values.emplace_back(Cp1251ToUtf8(Cp1251View(texts[i])));
         }
         values.emplace_back(birth.isZero() ? std::nullopt : std::optional<std::string>(FormatIso(birth)));
         std::string& statement = nameBirthStatements_[empty];
@@ -347,7 +348,7 @@ public:
     {
         unprepare();
         sql_ = sql;
-        shownSql_ = Cp1251ToUtf8(sql_);
+        shownSql_ = Cp1251ToUtf8(Cp1251View(sql_));
         record_ = Record(conn_->location() + ": " + shownSql_);
     }
 
@@ -357,14 +358,17 @@ public:
         if (sql_.find_first_not_of(" \t\r\n") == std::string::npos)
             record_.fail("нет команды");
         const std::string rewritten = RewriteNamedParameters(sql_, names_);
-        statement_ = conn_->prepare(Cp1251ToUtf8(rewritten), shownSql_);
+        statement_ = conn_->prepare(Cp1251ToUtf8(Cp1251View(rewritten)), shownSql_);
         record_.setColumns(pg::ResultColumns(conn_->describePrepared(statement_, shownSql_).get()));
         values_.assign(names_.size(), std::nullopt);
         set_.assign(names_.size(), false);
     }
 
     void setParam(std::string_view name, std::int64_t value) override { param(name) = std::to_string(value); }
-    void setParam(std::string_view name, std::string_view text) override { param(name) = Cp1251ToUtf8(text); }
+    void setParam(std::string_view name, std::string_view text) override
+    {
+        param(name) = Cp1251ToUtf8(Cp1251View(text));
+    }
     // The zero date is bound as NULL, the empty date of the tables.
     void setParam(std::string_view name, Date value) override
     {
@@ -466,7 +470,7 @@ public:
         return std::make_unique<PgTable>(conn_, name);
     }
     std::unique_ptr<Query> query() override { return std::make_unique<PgQuery>(conn_); }
-    void execute(std::string_view sql) override { conn_->exec(Cp1251ToUtf8(sql), "выполнение"); }
+    void execute(std::string_view sql) override { conn_->exec(Cp1251ToUtf8(Cp1251View(sql)), "выполнение"); }
 
     std::unique_ptr<TableLoader> load(const std::string& name, const std::vector<FieldDef>& fields,
         std::string_view primaryKey, const std::vector<IndexDef>& indexes) override

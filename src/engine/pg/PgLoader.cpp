@@ -183,7 +183,7 @@ public:
         if (key_ >= 0) {
             const auto key = static_cast<std::size_t>(key_);
             if (!present_[key])
-                fail("запись без значения первичного ключа " + Cp1251ToUtf8(columns_[key].name));
+                fail("запись без значения первичного ключа " + Cp1251ToUtf8(Cp1251View(columns_[key].name)));
             if (!keys_.insert(cells_[key]))
                 return false;
         }

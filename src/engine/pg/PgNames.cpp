@@ -16,7 +16,7 @@ std::string Identifier(std::string_view name, const Connection& conn, std::strin
         folded += c;
     }
     if (!valid)
-        conn.fail(what, "имя не из латинских букв, цифр и _: " + Cp1251ToUtf8(name));
+        conn.fail(what, "имя не из латинских букв, цифр и _: " + Cp1251ToUtf8(Cp1251View(name)));
     return QuoteIdentifier(folded);
 }
 

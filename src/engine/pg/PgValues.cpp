@@ -32,14 +32,14 @@ void appendCut(const Column& column, std::string_view text, std::string& out)
 {
     if (column.width > 0 && text.size() > static_cast<std::size_t>(column.width))
         text = text.substr(0, static_cast<std::size_t>(column.width));
-    AppendCp1251AsUtf8(text, out);
+    AppendCp1251AsUtf8(Cp1251View(text), out);
 }
 
 [[noreturn]] void refuse(std::string_view owner, const Column& column, std::string_view why)
 {
     std::string message(owner);
     message += ": поле ";
-    message += Cp1251ToUtf8(column.name);
+    message += Cp1251ToUtf8(Cp1251View(column.name));
     message += ": ";
     message += why;
     throw TableError(message);
@@ -88,7 +88,7 @@ std::vector<Column> ResultColumns(const PGresult* result)
     columns.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         Column column;
-        column.name = Utf8ToCp1251(PQfname(result, i));
+        column.name = Utf8ToCp1251(PQfname(result, i)).bytes();
         column.type = PQftype(result, i);
         column.kind = KindOfType(column.type);
         const int modifier = PQfmod(result, i);
@@ -125,7 +125,7 @@ int Record::fieldIndex(std::string_view name) const
     for (std::size_t i = 0; i < columns_.size(); ++i)
         if (SameName(columns_[i].name, name))
             return static_cast<int>(i);
-    fail("нет поля " + Cp1251ToUtf8(name));
+    fail("нет поля " + Cp1251ToUtf8(Cp1251View(name)));
 }
 
 const char* Record::value(int index) const
@@ -168,7 +168,7 @@ Date Record::date(int index)
         return *iso;
     if (const auto dmy = ParseDmy(text))
         return *dmy;
-    fail("поле " + Cp1251ToUtf8(columns_[static_cast<std::size_t>(index)].name)
+    fail("поле " + Cp1251ToUtf8(Cp1251View(columns_[static_cast<std::size_t>(index)].name))
         + ": не дата: " + std::string(text));
 }
 
@@ -180,7 +180,8 @@ std::int64_t Record::integer(int index)
     try {
         return IntegerFromText(raw);
     } catch (const ConvertError& error) {
-        fail("поле " + Cp1251ToUtf8(columns_[static_cast<std::size_t>(index)].name) + ": " + error.what());
+        fail("поле " + Cp1251ToUtf8(Cp1251View(columns_[static_cast<std::size_t>(index)].name)) + ": "
+            + error.what());
     }
 }
 

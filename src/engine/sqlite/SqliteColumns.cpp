@@ -37,7 +37,7 @@ void Columns::resetFromStatement(sqlite3_stmt* statement, std::string owner)
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite3_column_name(statement, i);
         const char* type = sqlite3_column_decltype(statement, i);
-        columns.push_back({ Utf8ToCp1251(name ? name : ""), type && IsDateType(type) });
+        columns.push_back({ Utf8ToCp1251(name ? name : "").bytes(), type && IsDateType(type) });
     }
     reset(std::move(columns), std::move(owner));
 }
@@ -47,7 +47,7 @@ int Columns::indexOf(std::string_view name) const
     for (std::size_t i = 0; i < columns_.size(); ++i)
         if (SameName(columns_[i].name, name))
             return static_cast<int>(i);
-    throw TableError(owner_ + ": нет поля \"" + Cp1251ToUtf8(name) + "\"");
+    throw TableError(owner_ + ": нет поля \"" + Cp1251ToUtf8(Cp1251View(name)) + "\"");
 }
 
 void Columns::check(int index) const
@@ -58,7 +58,8 @@ void Columns::check(int index) const
 
 std::string Columns::fieldName(int index) const
 {
-    return owner_ + ", поле \"" + Cp1251ToUtf8(columns_[static_cast<std::size_t>(index)].name) + "\"";
+    return owner_ + ", поле \"" + Cp1251ToUtf8(Cp1251View(columns_[static_cast<std::size_t>(index)].name))
+        + "\"";
 }
 
 std::string_view Columns::text(const Row& row, int index)

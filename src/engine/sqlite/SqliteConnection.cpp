@@ -188,7 +188,7 @@ bool Connection::filesInPlace() const
     if (singleFile_)
         schemas.emplace_back("main");
     for (const std::string& name : attached_)
-        schemas.push_back(Cp1251ToUtf8(name));
+        schemas.push_back(Cp1251ToUtf8(Cp1251View(name)));
     for (const std::string& schema : schemas) {
         int moved = 1;
         if (sqlite3_file_control(db_.get(), schema.c_str(), SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK
@@ -240,7 +240,7 @@ std::string Connection::schemaOf(std::string_view name, bool create)
     if (singleFile_)
         return "main";
     attachFile(name, create);
-    return QuoteIdentifier(Cp1251ToUtf8(name));
+    return QuoteIdentifier(Cp1251ToUtf8(Cp1251View(name)));
 }
 
 bool Connection::attachFile(std::string_view name, bool create)
@@ -279,13 +279,13 @@ void Connection::resume(Transaction open)
 void Connection::attachNow(std::string_view name, const std::string& path)
 {
     const std::string table = "таблица \"" + std::string(name) + "\"";
-    const std::string schema = QuoteIdentifier(Cp1251ToUtf8(name));
+    const std::string schema = QuoteIdentifier(Cp1251ToUtf8(Cp1251View(name)));
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_.get(), "ATTACH DATABASE ?1 AS ?2", -1, &raw, nullptr) != SQLITE_OK)
         fail(table);
     const Statement attach(raw);
     const std::string file = plainPath(path);
-    const std::string schemaName = Cp1251ToUtf8(name);
+    const std::string schemaName = Cp1251ToUtf8(Cp1251View(name));
     sqlite3_bind_text(raw, 1, file.c_str(), -1, SQLITE_STATIC);
     sqlite3_bind_text(raw, 2, schemaName.c_str(), -1, SQLITE_STATIC);
     if (sqlite3_step(raw) != SQLITE_DONE)
@@ -340,7 +340,7 @@ Statement Connection::prepare(std::string_view sql, std::size_t& used, const std
             return Statement(raw);
         }
         if (!singleFile_) {
-            const std::string name = Utf8ToCp1251(missingTable(sqlite3_errmsg(db_.get())));
+            const std::string name = Utf8ToCp1251(missingTable(sqlite3_errmsg(db_.get()))).bytes();
             std::error_code ec;
             if (!name.empty() && fs::exists(TableFile(directory_, name), ec) && attachFile(name, false))
                 continue;
@@ -380,7 +380,7 @@ std::string Connection::qualifyCreate(std::string_view sql)
     }
     if (table.empty())
         return std::string(sql);
-    const std::string schema = schemaOf(Utf8ToCp1251(table), !index);
+    const std::string schema = schemaOf(Utf8ToCp1251(table).bytes(), !index);
     std::string qualified(sql.substr(0, object.begin));
     qualified += schema + ".";
     qualified += sql.substr(object.begin);
@@ -419,7 +419,8 @@ void Connection::beginRead()
     // reads the same version of a file that a writer changes in place (the writer waits for
     // this transaction to end).
     for (const std::string& name : attached_)
-        run(("SELECT 1 FROM " + QuoteIdentifier(Cp1251ToUtf8(name)) + ".sqlite_schema LIMIT 1").c_str());
+        run(("SELECT 1 FROM " + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(name))) + ".sqlite_schema LIMIT 1")
+                .c_str());
     if (singleFile_)
         run("SELECT 1 FROM main.sqlite_schema LIMIT 1");
 }

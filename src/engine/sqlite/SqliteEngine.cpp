@@ -32,7 +32,7 @@ public:
 
     std::unique_ptr<Query> query() override { return sqlite::MakeQuery(connection()); }
 
-    void execute(std::string_view sql) override { connection()->execute(Cp1251ToUtf8(sql)); }
+    void execute(std::string_view sql) override { connection()->execute(Cp1251ToUtf8(Cp1251View(sql))); }
 
     std::unique_ptr<TableLoader> load(const std::string& name, const std::vector<FieldDef>& fields,
         std::string_view primaryKey, const std::vector<IndexDef>& indexes) override

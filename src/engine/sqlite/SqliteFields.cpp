@@ -43,7 +43,7 @@ std::string ColumnDefinitions(
     CheckFieldDefs(fields, primaryKey, owner);
     std::string columns;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        columns += (i ? ", " : "") + QuoteIdentifier(Cp1251ToUtf8(fields[i].name)) + " "
+        columns += (i ? ", " : "") + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(fields[i].name))) + " "
             + DeclaredType(fields[i]);
         if (!primaryKey.empty() && SameName(fields[i].name, primaryKey))
             columns += " PRIMARY KEY";
@@ -57,7 +57,8 @@ void SetValue(Value& value, const FieldDef& field, std::string_view text, const 
         switch (field.type) {
         case FieldType::Text:
             AppendCp1251AsUtf8(
-                field.size > 0 ? text.substr(0, static_cast<std::size_t>(field.size)) : text, textOf(value));
+                Cp1251View(field.size > 0 ? text.substr(0, static_cast<std::size_t>(field.size)) : text),
+                textOf(value));
             return;
         case FieldType::Integer:
             value = IsBlank(text) ? Value {} : Value { IntegerFromText(text) };
@@ -70,7 +71,8 @@ void SetValue(Value& value, const FieldDef& field, std::string_view text, const 
             return;
         }
     } catch (const ConvertError& error) {
-        throw ConvertError(owner + ", поле \"" + Cp1251ToUtf8(field.name) + "\": " + error.what());
+        throw ConvertError(
+            owner + ", поле \"" + Cp1251ToUtf8(Cp1251View(field.name)) + "\": " + error.what());
     }
 }
 
@@ -89,7 +91,7 @@ void SetValue(Value& value, const FieldDef& field, std::int64_t number, const st
     case FieldType::Date:
         break;
     }
-    throw ConvertError(owner + ", поле \"" + Cp1251ToUtf8(field.name) + "\": число не дата");
+    throw ConvertError(owner + ", поле \"" + Cp1251ToUtf8(Cp1251View(field.name)) + "\": число не дата");
 }
 
 void SetValue(Value& value, const FieldDef& field, Date date, const std::string& owner)
@@ -102,7 +104,7 @@ void SetValue(Value& value, const FieldDef& field, Date date, const std::string&
     } else if (field.type == FieldType::Text) {
         SetValue(value, field, date.isZero() ? std::string() : FormatDmy(date), owner);
     } else {
-        throw ConvertError(owner + ", поле \"" + Cp1251ToUtf8(field.name) + "\": дата не число");
+        throw ConvertError(owner + ", поле \"" + Cp1251ToUtf8(Cp1251View(field.name)) + "\": дата не число");
     }
 }
 

@@ -25,9 +25,9 @@ std::vector<std::string> indexStatements(
         std::vector<std::string> fields = index.fields;
         fields.insert(fields.end(), index.included.begin(), index.included.end());
         for (const std::string& field : fields)
-            columns += (columns.empty() ? "" : ", ") + QuoteIdentifier(Cp1251ToUtf8(field));
-        statements.push_back("CREATE INDEX " + schema + QuoteIdentifier(Cp1251ToUtf8(index.name)) + " ON "
-            + table + " (" + columns + ")");
+            columns += (columns.empty() ? "" : ", ") + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(field)));
+        statements.push_back("CREATE INDEX " + schema + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(index.name)))
+            + " ON " + table + " (" + columns + ")");
     }
     return statements;
 }
@@ -182,7 +182,7 @@ public:
             if (!primaryKey.empty() || !indexes.empty())
                 exec("PRAGMA cache_size=-262144");
             exec("BEGIN");
-            const std::string table = QuoteIdentifier(Cp1251ToUtf8(name));
+            const std::string table = QuoteIdentifier(Cp1251ToUtf8(Cp1251View(name)));
             exec("CREATE TABLE " + table + " (" + columns + ")");
             prepareInsert(table);
             indexStatements_ = indexStatements(indexes, "", table);
@@ -226,8 +226,8 @@ public:
         const std::vector<IndexDef>& indexes)
         : RowLoader("таблица \"" + name + "\" в \"" + connection->location() + "\"", fields)
         , connection_(std::move(connection))
-        , table_("main." + QuoteIdentifier(Cp1251ToUtf8(name)))
-        , newName_(QuoteIdentifier(Cp1251ToUtf8("venqor_load_" + name)))
+        , table_("main." + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(name))))
+        , newName_(QuoteIdentifier(Cp1251ToUtf8(Cp1251View("venqor_load_" + name))))
         , indexes_(indexes)
     {
         const std::string columns = ColumnDefinitions(fields, primaryKey, owner());

@@ -23,14 +23,14 @@ public:
         statement_ = {};
         twin_.reset();
         sql_ = sql;
-        owner_ = "запрос \"" + Cp1251ToUtf8(sql_) + "\" к \"" + connection_->location() + "\"";
+        owner_ = "запрос \"" + Cp1251ToUtf8(Cp1251View(sql_)) + "\" к \"" + connection_->location() + "\"";
     }
 
     void prepare() override
     {
         if (statement_)
             return;
-        const std::string utf8 = Cp1251ToUtf8(sql_);
+        const std::string utf8 = Cp1251ToUtf8(Cp1251View(sql_));
         Connection::Prepared prepared = connection_->prepareRead(utf8, owner_);
         if (!prepared.statement)
             throw TableError(owner_ + ": нет команды");
@@ -42,7 +42,7 @@ public:
         parameters_.clear();
         for (int i = 1; i <= sqlite3_bind_parameter_count(statement_.get()); ++i) {
             const char* name = sqlite3_bind_parameter_name(statement_.get(), i);
-            parameters_.push_back(name ? Utf8ToCp1251(name + 1) : std::string());
+            parameters_.push_back(name ? Utf8ToCp1251(name + 1).bytes() : std::string());
         }
         buffers_.assign(parameters_.size(), {});
     }
@@ -57,7 +57,7 @@ public:
         const int index = parameter(name);
         std::string& buffer = buffers_[static_cast<std::size_t>(index - 1)];
         buffer.clear();
-        AppendCp1251AsUtf8(text, buffer);
+        AppendCp1251AsUtf8(Cp1251View(text), buffer);
         sqlite3_bind_text(
             statement_.get(), index, buffer.data(), static_cast<int>(buffer.size()), SQLITE_STATIC);
     }

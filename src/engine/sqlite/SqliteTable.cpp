@@ -63,14 +63,14 @@ public:
     {
         close();
         schema_ = connection_->schemaOf(name_, false);
-        qualifiedName_ = schema_ + "." + QuoteIdentifier(Cp1251ToUtf8(name_));
+        qualifiedName_ = schema_ + "." + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(name_)));
         fields_.clear();
         primaryKey_.clear();
         std::vector<Columns::Column> columns;
-        const Statement info
-            = prepare("PRAGMA " + schema_ + ".table_info(" + QuoteIdentifier(Cp1251ToUtf8(name_)) + ")");
+        const Statement info = prepare(
+            "PRAGMA " + schema_ + ".table_info(" + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(name_))) + ")");
         while (step(info)) {
-            std::string field = Utf8ToCp1251(columnText(info, 1));
+            std::string field = Utf8ToCp1251(columnText(info, 1)).bytes();
             fields_.push_back(fieldOf(field, columnText(info, 2)));
             if (sqlite3_column_int(info.get(), 5) > 0)
                 primaryKey_.push_back(field);
@@ -102,7 +102,7 @@ public:
                 throw TableError(owner_ + ": нет первичного индекса по одному полю");
             fields = primaryKey_;
         } else if (!hasIndex(fields)) {
-            throw TableError(owner_ + ": нет индекса по \"" + Cp1251ToUtf8(list) + "\"");
+            throw TableError(owner_ + ": нет индекса по \"" + Cp1251ToUtf8(Cp1251View(list)) + "\"");
         }
         // The zero date is bound as NULL, which a date field equals nowhere: a lookup with
         // it finds no record, as a query's "BIRTH=:BIRTH" does (a namesake without a birth
@@ -110,7 +110,7 @@ public:
         std::string sql = "SELECT * FROM " + qualifiedName_ + " WHERE ";
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const int index = columns_.indexOf(fields[i]);
-            sql += (i ? " AND " : "") + QuoteIdentifier(Cp1251ToUtf8(columns_[index].name))
+            sql += (i ? " AND " : "") + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(columns_[index].name)))
                 + (columns_[index].isDate ? " = ?" : " IS ?") + std::to_string(i + 1);
         }
         lookup_ = prepare(sql);
@@ -135,7 +135,7 @@ public:
         const std::string_view texts[] = { fam, nam, otch };
         for (int i = 0; i < 3; ++i) {
             keyTexts_[i].clear();
-            AppendCp1251AsUtf8(texts[i], keyTexts_[i]);
+            AppendCp1251AsUtf8(Cp1251View(texts[i]), keyTexts_[i]);
             sqlite3_bind_text(lookup_.get(), i + 1, keyTexts_[i].data(),
                 static_cast<int>(keyTexts_[i].size()), SQLITE_STATIC);
         }
@@ -180,7 +180,7 @@ public:
         close();
         const std::string columns = ColumnDefinitions(fields, primaryKey, owner_);
         const std::string table
-            = connection_->schemaOf(name_, true) + "." + QuoteIdentifier(Cp1251ToUtf8(name_));
+            = connection_->schemaOf(name_, true) + "." + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(name_)));
         run("SAVEPOINT venqor_create");
         try {
             run("DROP TABLE IF EXISTS " + table);
@@ -198,7 +198,7 @@ public:
         close();
         const std::string columns = ColumnDefinitions(fields, primaryKey, owner_);
         const std::string table
-            = connection_->schemaOf(name_, true) + "." + QuoteIdentifier(Cp1251ToUtf8(name_));
+            = connection_->schemaOf(name_, true) + "." + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(name_)));
         // One statement: SQLite's write lock makes it once whoever else runs it at once.
         run("CREATE TABLE IF NOT EXISTS " + table + " (" + columns + ")");
     }
@@ -234,7 +234,7 @@ public:
         if (!insert_) {
             std::string names, values;
             for (std::size_t i = 0; i < fields_.size(); ++i) {
-                names += (i ? ", " : "") + QuoteIdentifier(Cp1251ToUtf8(fields_[i].name));
+                names += (i ? ", " : "") + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(fields_[i].name)));
                 values += (i ? ", ?" : "?") + std::to_string(i + 1);
             }
             insert_ = prepare("INSERT INTO " + qualifiedName_ + " (" + names + ") VALUES (" + values + ")");
@@ -309,8 +309,8 @@ private:
         if (sameFields(primaryKey_))
             return true;
         std::vector<std::string> indexes;
-        const Statement list
-            = prepare("PRAGMA " + schema_ + ".index_list(" + QuoteIdentifier(Cp1251ToUtf8(name_)) + ")");
+        const Statement list = prepare(
+            "PRAGMA " + schema_ + ".index_list(" + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(name_))) + ")");
         while (step(list))
             if (sqlite3_column_int(list.get(), 4) == 0) // a partial index serves only some keys
                 indexes.emplace_back(columnText(list, 1));
@@ -319,7 +319,7 @@ private:
                 = prepare("PRAGMA " + schema_ + ".index_info(" + QuoteIdentifier(index) + ")");
             std::vector<std::string> indexed;
             while (step(info))
-                indexed.push_back(Utf8ToCp1251(columnText(info, 2)));
+                indexed.push_back(Utf8ToCp1251(columnText(info, 2)).bytes());
             if (sameFields(indexed))
                 return true;
         }

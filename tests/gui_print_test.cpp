@@ -149,7 +149,7 @@ TEST(BigReport, PrintedOnThePrinterPortHasEveryPage)
         [&](std::string& text) {
             if (!lines.next(line))
                 return false;
-            text = line.text();
+            text = line.text().bytes();
             return true;
         },
         v.viewer.NlinesMax());

@@ -271,18 +271,17 @@ TEST(NameCheck, MarkedStretchIsTheDifferingPartOfTheRegisterName)
         NameCheckRun run;
         run.run({ c.line });
         const auto& lines = run.host.report.lines();
-        const auto marked = std::find_if(lines.begin(), lines.end(), [](const ReportLine& l) {
-            return Cp1251ToUtf8(Cp1251View(l.text())).starts_with("   -  Числится ");
-        });
+        const auto marked = std::find_if(lines.begin(), lines.end(),
+            [](const ReportLine& l) { return Cp1251ToUtf8(l.text()).starts_with("   -  Числится "); });
         ASSERT_NE(marked, lines.end()) << c.name;
         std::string before, red, after;
         bool seenRed = false;
         for (const ReportRun& r : marked->runs) {
             if (r.color == ReportColor::Red) {
-                red += Cp1251ToUtf8(Cp1251View(r.text));
+                red += Cp1251ToUtf8(r.text);
                 seenRed = true;
             } else {
-                (seenRed ? after : before) += Cp1251ToUtf8(Cp1251View(r.text));
+                (seenRed ? after : before) += Cp1251ToUtf8(r.text);
             }
         }
         EXPECT_EQ(before, c.before) << c.name;

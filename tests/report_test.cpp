@@ -13,7 +13,7 @@ namespace venqor {
 void PrintTo(const ReportRun& run, std::ostream* os)
 {
     static const char* const colors[] = { "WindowText", "Blue", "Red" };
-    *os << '{' << testing::PrintToString(run.text) << ' ' << colors[static_cast<int>(run.color)]
+    *os << '{' << testing::PrintToString(run.text.bytes()) << ' ' << colors[static_cast<int>(run.color)]
         << (run.bold ? " bold" : "") << " font " << run.font << '}';
 }
 
@@ -24,17 +24,17 @@ using test::FileSizeLimit;
 
 ReportRun plain(std::string text, std::uint16_t font = 0)
 {
-    return { std::move(text), ReportColor::WindowText, false, font };
+    return { Cp1251String(std::move(text)), ReportColor::WindowText, false, font };
 }
 
 ReportRun colored(std::string text, ReportColor color)
 {
-    return { std::move(text), color, false, 0 };
+    return { Cp1251String(std::move(text)), color, false, 0 };
 }
 
 ReportRun bold(std::string text)
 {
-    return { std::move(text), ReportColor::WindowText, true, 0 };
+    return { Cp1251String(std::move(text)), ReportColor::WindowText, true, 0 };
 }
 
 struct DocumentCase {
@@ -128,7 +128,8 @@ TEST(ReportDocument, WritesLinesAndRunsAtTheEnd)
                 d.SetColor(ReportColor::Red);
                 d.InsertText(Cp1251View("x\r\ny"));
             },
-            { { { "x", ReportColor::Red, true, 0 } }, { { "y", ReportColor::Red, true, 0 } } } },
+            { { { Cp1251String("x"), ReportColor::Red, true, 0 } },
+                { { Cp1251String("y"), ReportColor::Red, true, 0 } } } },
         { "fonts by index, each name once",
             [](ReportDocument& d) {
                 d.SetFont("Arial");
@@ -157,7 +158,7 @@ TEST(ReportDocument, WritesLinesAndRunsAtTheEnd)
         ASSERT_EQ(doc.LineCount(), c.lines.size());
         for (std::size_t i = 0; i < c.lines.size(); ++i) {
             EXPECT_EQ(doc.lines()[i].runs, c.lines[i]) << "line " << i;
-            std::string text;
+            Cp1251String text;
             for (const ReportRun& run : c.lines[i])
                 text += run.text;
             EXPECT_EQ(doc.LineText(i), text) << "line " << i;
@@ -174,7 +175,7 @@ TEST(ReportDocument, FontTableAndPlainLines)
     doc.SetColor(ReportColor::Red);
     doc.InsertText(Cp1251View("b\r\n"));
     EXPECT_EQ(doc.fonts(), (std::vector<std::string> { "Courier New", "Arial" }));
-    EXPECT_EQ(doc.PlainLines(), (std::vector<std::string> { "ab", "" }));
+    EXPECT_EQ(doc.PlainLines(), (std::vector<Cp1251String> { Cp1251String("ab"), Cp1251String() }));
     doc.Clear();
     EXPECT_EQ(doc.fonts(), std::vector<std::string> { "Courier New" });
     EXPECT_TRUE(doc.PlainLines().empty());
@@ -185,8 +186,10 @@ TEST(ReportDocument, FontTableAndPlainLines)
 ReportLine longReportLine(const std::string& name, int i)
 {
     const ReportColor color = i % 2 ? ReportColor::Blue : ReportColor::WindowText;
-    return { { { name + " line " + std::to_string(i), color, i % 3 == 1, std::uint16_t(i % 4 >= 2) },
-        { " tail", ReportColor::Red, i % 5 == 0, 0 } } };
+    return {
+        { { Cp1251String(name + " line " + std::to_string(i)), color, i % 3 == 1, std::uint16_t(i % 4 >= 2) },
+            { Cp1251String(" tail"), ReportColor::Red, i % 5 == 0, 0 } }
+    };
 }
 
 // Writes a line as a command does: its first run appended, the others inserted after it.
@@ -198,9 +201,9 @@ void writeLine(ReportDocument& doc, const ReportLine& line)
         doc.SetBold(run.bold);
         doc.SetFont(run.font ? "Arial" : ReportDocument::DefaultFont);
         if (i == 0)
-            doc.AppendLine(Cp1251View(run.text));
+            doc.AppendLine(run.text);
         else
-            doc.InsertText(Cp1251View(run.text));
+            doc.InsertText(run.text);
     }
 }
 
@@ -227,8 +230,9 @@ TEST(ReportDocument, ReadsBackLinesAndFindingsPastItsMemoryBuffer)
     }
     // The last line continued and split.
     a.InsertText(Cp1251View(" more\r\nnext"));
-    expectedA.back().runs.back().text += " more";
-    expectedA.push_back({ { { "next", ReportColor::Red, expectedA.back().runs.back().bold, 0 } } });
+    expectedA.back().runs.back().text += Cp1251View(" more");
+    expectedA.push_back(
+        { { { Cp1251String("next"), ReportColor::Red, expectedA.back().runs.back().bold, 0 } } });
 
     EXPECT_EQ(a.lines(), expectedA);
     EXPECT_EQ(b.lines(), expectedB);
@@ -359,6 +363,15 @@ std::vector<std::string> readLines(const std::string& path, std::size_t kept = s
     return lines;
 }
 
+// The bytes of a document's lines, as a saved report holds them.
+std::vector<std::string> plainBytes(const ReportDocument& doc)
+{
+    std::vector<std::string> lines;
+    for (Cp1251String& line : doc.PlainLines())
+        lines.push_back(std::move(line).bytes());
+    return lines;
+}
+
 TEST(ReportText, ReadsTheLinesOfASavedReportOneByOne)
 {
     const struct {
@@ -394,14 +407,14 @@ TEST(ReportText, SaveAndLoadRoundTrip)
     const std::string path = dir.file("REPORT.TXT");
     const ReportDocument doc = sampleReport();
     SaveReportText(doc, path);
-    EXPECT_EQ(readLines(path), doc.PlainLines());
+    EXPECT_EQ(readLines(path), plainBytes(doc));
 
     // More than one read block.
     ReportDocument big;
     for (int i = 0; i < 30000; ++i)
         big.AppendLine(Cp1251View("line " + std::to_string(i)));
     SaveReportText(big, path);
-    EXPECT_EQ(readLines(path), big.PlainLines());
+    EXPECT_EQ(readLines(path), plainBytes(big));
 }
 
 TEST(ReportText, LoadingAMissingFileNamesIt)

@@ -43,8 +43,9 @@ TEST_P(LineNumbers, EveryWriterNumbersItsLineAsPrintfWould)
     assignment.AddNoteLine({ "assigned-kind" }, Cp1251View("assigned"));
     const std::string number = c.number;
     EXPECT_EQ(document.PlainLines(),
-        (std::vector<std::string> { "", std::string(RunReport::ColumnHeader().bytes()), number + " note",
-            std::string(RunReport::ColumnHeader().bytes()), number + " E: error", number + " assigned" }));
+        (std::vector<Cp1251String> { Cp1251String(), Cp1251String(RunReport::ColumnHeader()),
+            Cp1251String(number + " note"), Cp1251String(RunReport::ColumnHeader()),
+            Cp1251String(number + " E: error"), Cp1251String(number + " assigned") }));
     // Each numbered line is a finding: its line, its kind and what follows its number.
     EXPECT_EQ(document.findings(),
         (std::vector<Finding> { { c.line, "note-kind", {}, {}, {}, Cp1251String("note") },

@@ -85,7 +85,7 @@ void PrintReport(const ReportDocument& report, std::ostream& out, bool colour)
                 escape = "\x1b[1m";
             if (escape)
                 line += escape;
-            AppendCp1251AsUtf8(Cp1251View(run.text), line);
+            AppendCp1251AsUtf8(run.text, line);
             if (escape)
                 line += "\x1b[0m";
         }

@@ -42,7 +42,7 @@ ReportLineSource linesOf(const ReportDocument& report)
     return [lines, line = ReportLine()](std::string& text) mutable {
         if (!lines->next(line))
             return false;
-        text = line.text();
+        text = line.text().bytes();
         return true;
     };
 }

@@ -54,7 +54,7 @@ std::string lineRecord(const ReportLine& line)
         appendValue(record,
             static_cast<std::uint8_t>(static_cast<std::uint8_t>(run.color) | (run.bold ? BoldBit : 0)));
         appendValue(record, run.font);
-        appendText(record, run.text);
+        appendText(record, run.text.bytes());
     }
     return record;
 }
@@ -66,7 +66,7 @@ void parseLine(std::string_view record, ReportLine& line)
         const auto attributes = takeValue<std::uint8_t>(record);
         const auto font = takeValue<std::uint16_t>(record);
         const auto length = takeValue<std::uint32_t>(record);
-        line.runs.push_back(ReportRun { std::string(record.substr(0, length)),
+        line.runs.push_back(ReportRun { Cp1251String(Cp1251View(record.substr(0, length))),
             static_cast<ReportColor>(attributes & ~BoldBit), (attributes & BoldBit) != 0, font });
         record.remove_prefix(length);
     }
@@ -82,11 +82,11 @@ std::size_t textLength(const ReportLine& line)
 
 } // namespace
 
-std::string ReportLine::text() const
+Cp1251String ReportLine::text() const
 {
     if (runs.size() == 1)
         return runs.front().text;
-    std::string joined;
+    Cp1251String joined;
     for (const ReportRun& run : runs)
         joined += run.text;
     return joined;
@@ -130,7 +130,7 @@ void ReportDocument::InsertText(Cp1251View inserted)
         newLine();
     for (;;) {
         const std::size_t end = text.find(LineEnd);
-        addRun(text.substr(0, end));
+        addRun(Cp1251View(text.substr(0, end)));
         if (end == std::string_view::npos)
             return;
         newLine();
@@ -199,9 +199,9 @@ std::vector<ReportLine> ReportDocument::lines() const
     return all;
 }
 
-std::vector<std::string> ReportDocument::PlainLines() const
+std::vector<Cp1251String> ReportDocument::PlainLines() const
 {
-    std::vector<std::string> plain;
+    std::vector<Cp1251String> plain;
     plain.reserve(LineCount());
     LineReader reader = ReadLines();
     for (ReportLine line; reader.next(line);)
@@ -218,7 +218,7 @@ std::vector<Finding> ReportDocument::findings() const
     return all;
 }
 
-void ReportDocument::addRun(std::string_view text)
+void ReportDocument::addRun(Cp1251View text)
 {
     if (text.empty())
         return;
@@ -229,7 +229,7 @@ void ReportDocument::addRun(std::string_view text)
             return;
         }
     }
-    last_.runs.push_back(ReportRun { std::string(text), color_, bold_, font_ });
+    last_.runs.push_back(ReportRun { Cp1251String(text), color_, bold_, font_ });
 }
 
 std::uint64_t ReportDocument::recordEnd(std::size_t index) const

@@ -19,7 +19,7 @@ enum class ReportColor : std::uint8_t { WindowText, Blue, Red };
 
 // A stretch of text with one set of attributes. Texts are Windows-1251.
 struct ReportRun {
-    std::string text;
+    Cp1251String text;
     ReportColor color = ReportColor::WindowText;
     bool bold = false;
     std::uint16_t font = 0; // index into ReportDocument::fonts()
@@ -29,7 +29,7 @@ struct ReportRun {
 
 struct ReportLine {
     std::vector<ReportRun> runs;
-    std::string text() const; // the runs' texts joined
+    Cp1251String text() const; // the runs' texts joined
 
     bool operator==(const ReportLine&) const = default;
 };
@@ -73,7 +73,7 @@ public:
     std::size_t LineCount() const { return offsets_.size() + (open_ ? 1 : 0); }
     // The line of that number (below LineCount()), read from the temporary file.
     ReportLine Line(std::size_t index) const;
-    std::string LineText(std::size_t index) const { return Line(index).text(); }
+    Cp1251String LineText(std::size_t index) const { return Line(index).text(); }
     // The lines in order from `first`, as they are when the reader is made.
     LineReader ReadLines(std::size_t first = 0) const;
     // The most bytes of a line.
@@ -91,13 +91,13 @@ public:
 
     // Copies of every line and finding, for small reports (the tests read them so).
     std::vector<ReportLine> lines() const;
-    std::vector<std::string> PlainLines() const;
+    std::vector<Cp1251String> PlainLines() const;
     std::vector<Finding> findings() const;
 
     static constexpr std::string_view DefaultFont = "Courier New";
 
 private:
-    void addRun(std::string_view text);
+    void addRun(Cp1251View text);
     // Writes the last line out to the lines file and starts a new, empty one.
     void newLine();
     // Where the record of a written line ends in lineFile_.

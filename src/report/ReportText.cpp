@@ -10,7 +10,7 @@ void SaveReportText(const ReportDocument& report, const std::string& path)
     ReportDocument::LineReader lines = report.ReadLines();
     for (ReportLine line; lines.next(line);) {
         for (const ReportRun& run : line.runs)
-            file.Write(run.text);
+            file.Write(run.text.bytes());
         file.WriteLineEnd();
     }
     file.Commit();

@@ -40,7 +40,7 @@ std::vector<std::string> CommandRun::findings() const
 
 std::string CommandRun::lastSummary() const
 {
-    return Cp1251ToUtf8(Cp1251View(host.report.PlainLines().back()));
+    return Cp1251ToUtf8(host.report.PlainLines().back());
 }
 
 std::vector<std::string> CommandRun::files() const

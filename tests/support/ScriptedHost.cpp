@@ -7,8 +7,8 @@ namespace venqor::test {
 std::vector<std::string> ScriptedHost::reportLines() const
 {
     std::vector<std::string> lines;
-    for (const std::string& line : report.PlainLines())
-        lines.push_back(Cp1251ToUtf8(Cp1251View(line)));
+    for (const Cp1251String& line : report.PlainLines())
+        lines.push_back(Cp1251ToUtf8(line));
     return lines;
 }
 

@@ -174,8 +174,9 @@ void lookupsByNameBirth(benchmark::State& state, bool useQuery)
         state.SkipWithError(reg.unavailableReason().c_str());
         return;
     }
-    measure(state, Fixture::get().names(),
-        [&reg](const NameKey& key) { return reg.FindByNameBirth(key.fam, key.nam, key.otch, key.birth); });
+    measure(state, Fixture::get().names(), [&reg](const NameKey& key) {
+        return reg.FindByNameBirth(Cp1251View(key.fam), Cp1251View(key.nam), Cp1251View(key.otch), key.birth);
+    });
 }
 
 void BM_TableByNumber(benchmark::State& state)

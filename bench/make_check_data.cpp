@@ -67,7 +67,7 @@ int main(int argc, char** argv)
             writeOem(out, line);
         }
         DemoPerson p = DemoPersonAt(seed, i);
-        std::string number = StrNumToText(p.num);
+        std::string number = StrNumToText(p.num).bytes();
         switch (i % 50) {
         case 1: // a typo in the surname
             p.fam[1] = p.fam[1] == '\xC0' ? '\xCE' : '\xC0';
@@ -82,7 +82,7 @@ int main(int argc, char** argv)
             number.clear();
             break;
         case 5: // a number the register lacks
-            number = StrNumToText(DemoPersonAt(seed, records + i).num);
+            number = StrNumToText(DemoPersonAt(seed, records + i).num).bytes();
             break;
         }
         line = "\xCE"; // О

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     for (std::int64_t i = 1; i <= lines; ++i) {
         const DemoPerson p = DemoPersonAt(seed, i);
         line = "\xCE"; // О
-        put(line, StrNumToText(p.num), 14);
+        put(line, StrNumToText(p.num).bytes(), 14);
         put(line, p.fam, 25);
         put(line, p.nam, 20);
         put(line, p.otch, 20);

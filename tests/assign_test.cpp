@@ -125,13 +125,14 @@ std::vector<AssignCase> assignCases()
         { "valid number of 1000 or more is kept", { record("123-456-789 64") }, { record("123-456-789 64") },
             { "    1 Для стр.№ 123-456-789 64 \"ИВАНОВ ИВАН\" найден двойник со стр.№ " + Ivanov },
             "Проставлено 0 номеров, исправлено: 0" },
-        { "valid number of exactly 1000 is kept", { record(StrNumToText(1000)) },
-            { record(StrNumToText(1000)) },
-            { "    1 Для стр.№ " + StrNumToText(1000) + " \"ИВАНОВ ИВАН\" найден двойник со стр.№ "
+        { "valid number of exactly 1000 is kept", { record(StrNumToText(1000).bytes()) },
+            { record(StrNumToText(1000).bytes()) },
+            { "    1 Для стр.№ " + StrNumToText(1000).bytes() + " \"ИВАНОВ ИВАН\" найден двойник со стр.№ "
                 + Ivanov },
             "Проставлено 0 номеров, исправлено: 0" },
-        { "valid number below 1000 is replaced", { record(StrNumToText(500)) }, { record(Ivanov) },
-            { "    1 Для стр.№ " + StrNumToText(500) + " \"ИВАНОВ ИВАН\" найден двойник со стр.№ " + Ivanov,
+        { "valid number below 1000 is replaced", { record(StrNumToText(500).bytes()) }, { record(Ivanov) },
+            { "    1 Для стр.№ " + StrNumToText(500).bytes() + " \"ИВАНОВ ИВАН\" найден двойник со стр.№ "
+                    + Ivanov,
                 "    1 Найден стр.№ " + Ivanov + " для ИВАНОВ ИВАН" },
             "Проставлено 1 номеров, исправлено: 0" },
         { "the register's own number", { record(Ivanov) }, { record(Ivanov) }, {},
@@ -196,7 +197,7 @@ TEST(NumberAssignment, NamesakesBeyondTenAreToldAsMore)
             for (int i = 1; i <= count; ++i) {
                 csv += std::to_string(200000000 + i) + ",КУЗНЕЦОВ,ИВАН,ИВАНОВИЧ,1970-01-01\n";
                 if (i <= 10)
-                    numbers += (i > 1 ? ", " : "") + StrNumToText(200000000 + i);
+                    numbers += (i > 1 ? ", " : "") + StrNumToText(200000000 + i).bytes();
             }
             ImportRegister(run.dir.write("many.csv", csv), run.registerDir());
             const std::string told = count > 10 ? "более 10 (" + numbers + ", ...)" : "10 (" + numbers + ")";

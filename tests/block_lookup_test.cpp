@@ -87,7 +87,7 @@ std::string dataFile()
     add("\xC2 header line of the file              \xD3\xCF\xD0\xC0\xC2\xCB\xC5\xCD\xC8\xC5");
     for (std::int64_t i = 0; i < 90; ++i) {
         DemoPerson p = DemoPersonAt(Seed, (i * 7) % RegisterRows);
-        std::string number = StrNumToText(p.num);
+        std::string number = StrNumToText(p.num).bytes();
         std::string birth = FormatIso(p.birth);
         switch (i % 9) {
         case 1:
@@ -97,7 +97,7 @@ std::string dataFile()
             birth = "1901-01-01";
             break;
         case 3:
-            number = StrNumToText(DemoPersonAt(Seed, RegisterRows + i).num);
+            number = StrNumToText(DemoPersonAt(Seed, RegisterRows + i).num).bytes();
             break;
         case 4:
             number.back() = number.back() == '0' ? '1' : '0';
@@ -114,7 +114,7 @@ std::string dataFile()
             add("\xCB benefit line");
         if (i == 45 || i == 46) {
             const DemoPerson failing = DemoPersonAt(Seed, FailingPerson);
-            add(record(StrNumToText(failing.num), failing, FormatIso(failing.birth)));
+            add(record(StrNumToText(failing.num).bytes(), failing, FormatIso(failing.birth)));
         }
     }
     return data;
@@ -239,7 +239,7 @@ std::vector<std::string> loopWithOddKeys(
     int gathered = 0;
     run.ReadLines(
         [&] {
-            const std::int32_t number = TextToStrNum(FieldValue(run.Line(), state.Fields, iNum));
+            const std::int32_t number = TextToStrNum(FieldValue(run.Line(), state.Fields, iNum).bytes());
             if (number <= 0)
                 return;
             answers.push_back(numbers.FindByStrNum(number)
@@ -251,7 +251,7 @@ std::vector<std::string> loopWithOddKeys(
             if (++gathered % 5 == 0)
                 throw ConvertError("no key for this line");
             key.number = gathered % 7 == 0 ? DemoPersonAt(Seed, gathered).num
-                                           : TextToStrNum(FieldValue(run.Line(), state.Fields, iNum));
+                                           : TextToStrNum(FieldValue(run.Line(), state.Fields, iNum).bytes());
             return key.number > 0;
         })
                : RecordKey());

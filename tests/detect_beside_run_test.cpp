@@ -48,7 +48,7 @@ std::string dataFile(int records)
     std::string data;
     for (int i = 0; i < records; ++i) {
         const auto& l = lines[i % std::size(lines)];
-        data += test::RecordLine(StrNumToText(l.num), l.fam, l.nam, l.otch, l.birth) + "\r\n";
+        data += test::RecordLine(StrNumToText(l.num).bytes(), l.fam, l.nam, l.otch, l.birth) + "\r\n";
     }
     return data;
 }

@@ -112,7 +112,7 @@ TEST(TableChooser, TheSaveDialogOpensAtTheTableBesideTheDataFileAndGivesAFullDba
     ProgramDirFixture program;
     fs::create_directory(program.dir.path() / "office");
     const std::string data = program.dataFile(
-        { RecordLine(StrNumToText(112233445), "Иванов", "Иван", "Иванович", "1950-03-15") },
+        { RecordLine(StrNumToText(112233445).bytes(), "Иванов", "Иван", "Иванович", "1950-03-15") },
         "office/DATA.TXT");
     DialogAnswerer answers;
     TfrmMain window(program.dir.path());
@@ -216,7 +216,7 @@ TEST(RegisterImport, ACsvRegisterIsImportedOnItsThreadAndTheResultSaid)
 {
     TempDir dir;
     const std::string source = dir.write("register.csv",
-        "NUM,FAM,NAM,OTCH,BIRTH\n" + StrNumToText(112233445)
+        "NUM,FAM,NAM,OTCH,BIRTH\n" + StrNumToText(112233445).bytes()
             + ",иванов,Иван ,Иванович,1950-03-15\n"
               "123456789,СИДОРОВА,АННА,ПЕТРОВНА,01.07.1948\n");
     DialogAnswerer answers;

@@ -30,7 +30,7 @@ using gui::TfrmMain;
 
 std::string num(std::int32_t body)
 {
-    return StrNumToText(body);
+    return StrNumToText(body).bytes();
 }
 
 // The main window over a program directory, with the data file and register filled in as

@@ -42,7 +42,7 @@ const test::RegisterPerson People[] = {
 
 std::string num(std::int32_t body)
 {
-    return StrNumToText(body);
+    return StrNumToText(body).bytes();
 }
 
 // A program directory with the test schema and a register.
@@ -489,7 +489,7 @@ TEST(NameCheck, TheNotFoundPeopleOfARunGoIntoAnktInOneTransaction)
     NotFoundTable table(dir.path());
     const std::uint32_t before = changeCounter(dir.file("ANKT.DB"));
     for (const std::int32_t n : { 246813579, 975318642, 135792468 })
-        table.Add(n, "", "", "", "", "");
+        table.Add(n, {}, {}, {}, {}, {});
     EXPECT_EQ(table.Commit().stored, 3);
     EXPECT_EQ(changeCounter(dir.file("ANKT.DB")), before + 1);
     EXPECT_EQ(anktRows(dir.path().string(), {})[0], "rows: 3");

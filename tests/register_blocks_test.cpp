@@ -52,7 +52,10 @@ LookupKey keyOf(LookupKind kind, const DemoPerson& person)
     if (kind == LookupKind::ByNumber)
         key.number = person.num;
     else
-        key = { .fam = person.fam, .nam = person.nam, .otch = person.otch, .birth = person.birth };
+        key = { .fam = Cp1251String(person.fam),
+            .nam = Cp1251String(person.nam),
+            .otch = Cp1251String(person.otch),
+            .birth = person.birth };
     return key;
 }
 

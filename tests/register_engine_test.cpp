@@ -333,7 +333,8 @@ TEST_P(RegisterBehaviour, Lookup)
 
     const auto lookup = [&, &c = c] {
         return c.kind == Num ? reg.FindByStrNum(c.num)
-                             : reg.FindByNameBirth(cp(c.fam), cp(c.nam), cp(c.otch), dmy(c.birth));
+                             : reg.FindByNameBirth(Cp1251View(cp(c.fam)), Cp1251View(cp(c.nam)),
+                                 Cp1251View(cp(c.otch)), dmy(c.birth));
     };
     if (c.outcome == Outcome::LookupFails) {
         try {

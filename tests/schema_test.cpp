@@ -289,7 +289,7 @@ TEST(FieldValueTest, CutsByPosition)
         TFieldList list;
         AddField(list, "F", fkText, c.start, 0);
         list.Items[0].Stop = c.stop;
-        EXPECT_EQ(FieldValue(line, list, 0), c.result) << c.name;
+        EXPECT_EQ(FieldValue(line, list, 0).bytes(), c.result) << c.name;
     }
 }
 
@@ -299,7 +299,7 @@ TEST(FieldValueTest, HighBytesAreNotTrimmed)
     line.SetLineBuf("ab\xA0\xFF ");
     TFieldList list;
     AddField(list, "F", fkText, 0, 10);
-    EXPECT_EQ(FieldValue(line, list, 0), "ab\xA0\xFF");
+    EXPECT_EQ(FieldValue(line, list, 0).bytes(), "ab\xA0\xFF");
 }
 
 TEST(YmdToDmy, Texts)

@@ -22,9 +22,9 @@ TEST(StrNum, WorkedExamples)
         { "check of 987654321", check(987654321), "83" },
         { "check of a sum of 100", check(100028889), "0" },
         { "check of a sum of 101", check(100028987), "0" },
-        { "text of 123456789", StrNumToText(123456789), "123-456-789 64" },
-        { "text of 5", StrNumToText(5), "000-000-005 05" },
-        { "text of -123456789", StrNumToText(-123456789), "123-456-789   " },
+        { "text of 123456789", StrNumToText(123456789).bytes(), "123-456-789 64" },
+        { "text of 5", StrNumToText(5).bytes(), "000-000-005 05" },
+        { "text of -123456789", StrNumToText(-123456789).bytes(), "123-456-789   " },
         { "read canonical", read("123-456-789 64"), "123456789" },
         { "read digits only", read("12345678964"), "123456789" },
         { "read wrong check", read("123-456-789 65"), "-123456789" },
@@ -68,7 +68,7 @@ TEST(StrNum, ToTextEdges)
         { "smallest int", INT_MIN, "***-***-***   " },
     };
     for (const Case& c : cases) {
-        const std::string text = StrNumToText(c.value);
+        const std::string text = StrNumToText(c.value).bytes();
         EXPECT_EQ(text, c.text) << c.name;
         EXPECT_EQ(text.size(), 14u) << c.name;
     }
@@ -105,8 +105,8 @@ TEST(StrNum, TextRoundTrip)
     std::uniform_int_distribution<std::int32_t> bodies(1, 999999999);
     for (int i = 0; i < 20000; ++i) {
         const std::int32_t body = bodies(random);
-        EXPECT_EQ(TextToStrNum(StrNumToText(body)), body) << body;
-        EXPECT_EQ(TextToStrNum(StrNumToText(-body)), -body) << body;
+        EXPECT_EQ(TextToStrNum(StrNumToText(body).bytes()), body) << body;
+        EXPECT_EQ(TextToStrNum(StrNumToText(-body).bytes()), -body) << body;
     }
 }
 

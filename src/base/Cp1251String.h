@@ -69,6 +69,9 @@ public:
     bool empty() const { return bytes_.empty(); }
     char operator[](std::size_t i) const { return bytes_[i]; }
     void clear() { bytes_.clear(); }
+    // Edits in place that keep the page: a separator put right, letters made capitals.
+    char& operator[](std::size_t i) { return bytes_[i]; }
+    char* data() { return bytes_.data(); }
 
     Cp1251String& operator+=(Cp1251View text)
     {

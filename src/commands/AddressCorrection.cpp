@@ -49,10 +49,11 @@ public:
     std::int64_t CorrectedCount = 0;
 
 private:
+    // The address is Windows-1251 bytes that CorrectAddress edits in place.
     void read(std::string& address, int index) const
     {
         if (index >= 0)
-            TakeFieldValue(address, line_, fields_, index, AddressLength);
+            address.assign(FieldValue(line_, fields_, index).substr(0, AddressLength).bytes());
         else
             address.clear();
     }

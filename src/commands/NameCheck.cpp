@@ -20,7 +20,7 @@ constexpr std::int32_t FormatMessageLimit = 100; // messages 1..99 are written
 
 // Position (from 1) of the first character in which two names differ; the length of the
 // shorter plus one when one begins the other.
-int firstDifference(std::string_view a, std::string_view b)
+int firstDifference(Cp1251View a, Cp1251View b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     std::size_t i = 0;
@@ -31,7 +31,7 @@ int firstDifference(std::string_view a, std::string_view b)
 
 // Position in `b` of its last character that differs from `a`: b's length minus the longest
 // common ending of the two.
-int lastDifference(std::string_view a, std::string_view b)
+int lastDifference(Cp1251View a, Cp1251View b)
 {
     const std::size_t n = std::min(a.size(), b.size());
     std::size_t k = 0;
@@ -40,11 +40,11 @@ int lastDifference(std::string_view a, std::string_view b)
     return static_cast<int>(b.size() - k);
 }
 
-void lowerLatin(std::string& s)
+void lowerLatin(Cp1251String& s)
 {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (s[i] >= 'A' && s[i] <= 'Z')
+            s[i] = static_cast<char>(s[i] - 'A' + 'a');
 }
 
 // The record step of the name check, with the counters of the command. The values of the
@@ -72,7 +72,7 @@ public:
     // The key of the record's lookup by number, gathered ahead of CheckRecord.
     bool LookupKeyOf(LookupKey& key) const
     {
-        key.number = TextToStrNum(numberText());
+        key.number = TextToStrNum(numberText().bytes());
         return key.number > 0;
     }
 
@@ -80,19 +80,17 @@ public:
     std::int64_t NotFoundCount = 0;
 
 private:
-    std::string_view numberText() const
-    {
-        return FieldValue(line_, state_.Fields, iNum_).substr(0, NameLength);
-    }
-    void formatError(std::string_view kind, Cp1251View what, std::string_view text);
+    Cp1251View numberText() const { return FieldValue(line_, state_.Fields, iNum_).substr(0, NameLength); }
+    void formatError(std::string_view kind, Cp1251View what, Cp1251View text);
     void checkFound(std::int32_t number);
     void notFound(std::int32_t number);
     // The index of a register field, resolved when it is first read, so that a register
     // lacking a field fails only where that field is read.
     int registerField(int& index, std::string_view name);
-    std::string_view registerText(int& index, std::string_view name)
+    // The register's texts are Windows-1251, as the engines give every text.
+    Cp1251View registerText(int& index, std::string_view name)
     {
-        return register_.record().fieldText(registerField(index, name));
+        return Cp1251View(register_.record().fieldText(registerField(index, name)));
     }
 
     ProcessingRun& run_;
@@ -105,30 +103,30 @@ private:
     int regFam_ = -1, regNam_ = -1, regOtch_ = -1, regBirth_ = -1, regCond_ = -1;
     std::int64_t formatMsgCount_ = 0;
 
-    std::string numText_, fam_, nam_, otch_, birthText_, sex_;
+    Cp1251String numText_, fam_, nam_, otch_, birthText_, sex_;
     Date birth_;
-    std::string lineName_, shownName_, registerName_, message_;
+    Cp1251String lineName_, shownName_, registerName_, message_;
 };
 
 void NameChecker::CheckRecord()
 {
     const TFieldList& fields = state_.Fields;
     line_.UpperLineBuf();
-    numText_.assign(numberText());
+    numText_ = numberText();
     TakeFieldValue(fam_, line_, fields, iFam_, NameLength);
     TakeFieldValue(nam_, line_, fields, iNam_, NameLength);
     TakeFieldValue(otch_, line_, fields, iOtch_, NameLength);
     TakeFieldValue(birthText_, line_, fields, iBirth_, 10);
     TakeFieldValue(sex_, line_, fields, iSex_, 1);
-    const std::int32_t number = TextToStrNum(numText_);
+    const std::int32_t number = TextToStrNum(numText_.bytes());
 
-    if (!nam_.empty() && nam_.front() == ' ')
+    if (!nam_.empty() && nam_[0] == ' ')
         formatError(FindingKinds::LineFormatError, "Ошибка форматирования строки \""_w, nam_);
 
     birth_ = ZeroDate;
     if (!birthText_.empty()) {
-        birthText_ = YmdToDmy(birthText_);
-        const auto date = ParseDmy(birthText_);
+        birthText_ = Cp1251String(YmdToDmy(birthText_.bytes()));
+        const auto date = ParseDmy(birthText_.bytes());
         if (!birthText_.empty() && date)
             birth_ = *date;
         else
@@ -157,21 +155,21 @@ void NameChecker::CheckRecord()
     }
 
     if (number < 0) {
-        message_.assign("Ошибка в контр. сумме у стр.№ "_w.bytes());
+        message_ = "Ошибка в контр. сумме у стр.№ "_w;
         message_ += numText_;
-        report_.AddErrorLine({ FindingKinds::ChecksumError, Cp1251View(numText_) }, Cp1251View(message_));
+        report_.AddErrorLine({ FindingKinds::ChecksumError, numText_ }, message_);
     }
 }
 
 // Line and date format problems: the first 99 of a run are written and counted.
-void NameChecker::formatError(std::string_view kind, Cp1251View what, std::string_view text)
+void NameChecker::formatError(std::string_view kind, Cp1251View what, Cp1251View text)
 {
     if (++formatMsgCount_ >= FormatMessageLimit)
         return;
-    message_.assign(what.bytes());
+    message_ = what;
     message_ += text;
     message_ += '"';
-    report_.AddErrorLine({ kind }, Cp1251View(message_));
+    report_.AddErrorLine({ kind }, message_);
 }
 
 int NameChecker::registerField(int& index, std::string_view name)
@@ -183,85 +181,90 @@ int NameChecker::registerField(int& index, std::string_view name)
 
 void NameChecker::checkFound(std::int32_t number)
 {
-    const std::string strNum = StrNumToText(number);
+    const Cp1251String strNum = StrNumToText(number);
 
-    lineName_.assign(fam_).append(1, ' ').append(nam_).append(1, ' ').append(otch_);
-    const std::string_view regFam = registerText(regFam_, "FAM");
+    lineName_ = fam_;
+    lineName_ += ' ';
+    lineName_ += nam_;
+    lineName_ += ' ';
+    lineName_ += otch_;
+    const Cp1251View regFam = registerText(regFam_, "FAM");
     const bool famEqual = fam_ == regFam;
-    registerName_.assign(regFam).append(1, ' ');
-    const std::string_view regNam = registerText(regNam_, "NAM");
+    registerName_ = regFam;
+    registerName_ += ' ';
+    const Cp1251View regNam = registerText(regNam_, "NAM");
     const bool namEqual = famEqual && nam_ == regNam;
-    registerName_.append(regNam).append(1, ' ');
-    const std::string_view regOtch = registerText(regOtch_, "OTCH");
+    registerName_ += regNam;
+    registerName_ += ' ';
+    const Cp1251View regOtch = registerText(regOtch_, "OTCH");
     const bool otchEqual = namEqual && otch_ == regOtch;
-    registerName_.append(regOtch);
+    registerName_ += regOtch;
 
     if (!otchEqual) {
         shownName_ = lineName_;
         lowerLatin(shownName_);
-        message_.assign("Расхождения в ФИО у стр.№ "_w.bytes());
+        message_ = "Расхождения в ФИО у стр.№ "_w;
         message_ += strNum;
-        report_.AddErrorLine({ FindingKinds::NameMismatch, Cp1251View(strNum), Cp1251View(shownName_),
-                                 Cp1251View(registerName_) },
-            Cp1251View(message_));
+        report_.AddErrorLine({ FindingKinds::NameMismatch, strNum, shownName_, registerName_ }, message_);
 
-        message_.assign("   -  Указано  "_w.bytes());
+        message_ = "   -  Указано  "_w;
         message_ += shownName_;
-        report_.AppendLine(Cp1251View(message_));
+        report_.AppendLine(message_);
 
         const int first = firstDifference(lineName_, registerName_);
         const int last = lastDifference(lineName_, registerName_);
-        message_.assign("   -  Числится "_w.bytes());
+        message_ = "   -  Числится "_w;
         message_ += registerName_;
-        report_.AddMarkedLine(first + 15, last + 15, Cp1251View(message_));
+        report_.AddMarkedLine(first + 15, last + 15, message_);
     }
 
     if (!state_.noBirthErrors) {
         if (register_.record().fieldDate(registerField(regBirth_, "BIRTH")) != birth_) {
-            const std::string given = FormatDmy(birth_);
-            const std::string_view registered = registerText(regBirth_, "BIRTH"); // "" when empty
-            message_.assign("Расхождение в д/р "_w.bytes());
+            const Cp1251String given(FormatDmy(birth_));
+            const Cp1251View registered = registerText(regBirth_, "BIRTH"); // "" when empty
+            message_ = "Расхождение в д/р "_w;
             message_ += given;
-            message_ += " у стр.№ "_w.bytes();
+            message_ += " у стр.№ "_w;
             message_ += strNum;
-            message_ += " вместо "_w.bytes();
+            message_ += " вместо "_w;
             message_ += registered;
-            report_.AddErrorLine({ FindingKinds::BirthMismatch, Cp1251View(strNum), Cp1251View(given),
-                                     Cp1251View(registered) },
-                Cp1251View(message_));
+            report_.AddErrorLine({ FindingKinds::BirthMismatch, strNum, given, registered }, message_);
         }
     }
 
     if (!state_.noStatusErrors) {
-        const std::string_view cond = registerText(regCond_, "COND");
-        const char status = cond.empty() ? ' ' : cond.front();
+        const Cp1251View cond = registerText(regCond_, "COND");
+        const char status = cond.empty() ? ' ' : cond[0];
         message_.clear();
         std::string_view kind;
         if (status == 'C' || status == 'E') {
             kind = FindingKinds::CancelledNumber;
-            message_.assign("Отмененный стр.№ "_w.bytes()).append(strNum).append(1, ' ').append(lineName_);
+            message_ = "Отмененный стр.№ "_w;
+            message_ += strNum;
+            message_ += ' ';
+            message_ += lineName_;
         } else if (status == 'F' && lineName_ == registerName_) {
             kind = FindingKinds::NamesNotAllowed;
-            message_.assign("У стр.№ "_w.bytes())
-                .append(strNum)
-                .append(" не может быть ФИО "_w.bytes())
-                .append(lineName_);
+            message_ = "У стр.№ "_w;
+            message_ += strNum;
+            message_ += " не может быть ФИО "_w;
+            message_ += lineName_;
         } else if (status == 'F') {
             kind = FindingKinds::NamesUnknown;
-            message_.assign("У стр.№ "_w.bytes())
-                .append(strNum)
-                .append(1, ' ')
-                .append(lineName_)
-                .append(" неизвестны правильные ФИО"_w.bytes());
+            message_ = "У стр.№ "_w;
+            message_ += strNum;
+            message_ += ' ';
+            message_ += lineName_;
+            message_ += " неизвестны правильные ФИО"_w;
         } else if (status == 'G') {
             kind = FindingKinds::AbsentFromRegister;
-            message_.assign("Отсутствует в БД стр.№ "_w.bytes())
-                .append(strNum)
-                .append(1, ' ')
-                .append(lineName_);
+            message_ = "Отсутствует в БД стр.№ "_w;
+            message_ += strNum;
+            message_ += ' ';
+            message_ += lineName_;
         }
         if (!message_.empty())
-            report_.AddErrorLine({ kind, Cp1251View(strNum) }, Cp1251View(message_));
+            report_.AddErrorLine({ kind, strNum }, message_);
     }
 }
 
@@ -269,11 +272,14 @@ void NameChecker::notFound(std::int32_t number)
 {
     ++NotFoundCount;
     if (!state_.noStatusErrors) {
-        const std::string strNum = StrNumToText(number);
-        message_.assign("Не найден стр.№ "_w.bytes());
+        const Cp1251String strNum = StrNumToText(number);
+        message_ = "Не найден стр.№ "_w;
         message_ += strNum;
-        message_.append(1, ' ').append(fam_).append(1, ' ').append(nam_).append(1, ' ').append(otch_);
-        report_.AddNoteLine({ FindingKinds::NotFound, Cp1251View(strNum) }, Cp1251View(message_));
+        for (const Cp1251String* name : { &fam_, &nam_, &otch_ }) {
+            message_ += ' ';
+            message_ += *name;
+        }
+        report_.AddNoteLine({ FindingKinds::NotFound, strNum }, message_);
     }
     if (notFound_)
         notFound_->Add(number, fam_, nam_, otch_, birthText_, sex_);

@@ -64,7 +64,7 @@ public:
     std::int64_t FixedCount = 0;
 
 private:
-    void takeNameBirth(std::string& fam, std::string& nam, std::string& otch, Date& birth) const;
+    void takeNameBirth(Cp1251String& fam, Cp1251String& nam, Cp1251String& otch, Date& birth) const;
     void reportNamesakes(std::span<const std::int64_t> numbers);
 
     AssignmentReport report_;
@@ -76,23 +76,24 @@ private:
     const int iNum_, iFam_, iNam_, iOtch_, iBirth_;
     int regNum_ = -1;
 
-    std::string ownText_, canonical_, foundText_, fam_, nam_, otch_, message_;
+    Cp1251String ownText_, canonical_, foundText_, fam_, nam_, otch_, message_;
 };
 
 // The names and the birth date of the record in LineBuf, as the lookup takes them: the
 // names in capitals, as the register holds them and the name check compares them. The
 // line itself keeps its letters.
-void NumberAssigner::takeNameBirth(std::string& fam, std::string& nam, std::string& otch, Date& birth) const
+void NumberAssigner::takeNameBirth(
+    Cp1251String& fam, Cp1251String& nam, Cp1251String& otch, Date& birth) const
 {
     TakeFieldValue(fam, line_, fields_, iFam_, NameLength);
     TakeFieldValue(nam, line_, fields_, iNam_, NameLength);
     TakeFieldValue(otch, line_, fields_, iOtch_, NameLength);
-    for (std::string* name : { &fam, &nam, &otch })
+    for (Cp1251String* name : { &fam, &nam, &otch })
         UpperCyrText(name->data(), name->size());
-    const std::string_view birthText = FieldValue(line_, fields_, iBirth_).substr(0, 10);
+    const Cp1251View birthText = FieldValue(line_, fields_, iBirth_).substr(0, 10);
     birth = ZeroDate;
     if (!birthText.empty()) {
-        const std::string dmy = YmdToDmy(birthText);
+        const std::string dmy = YmdToDmy(birthText.bytes());
         if (const auto date = ParseDmy(dmy); !dmy.empty() && date)
             birth = *date;
     }
@@ -104,16 +105,24 @@ void NumberAssigner::reportNamesakes(std::span<const std::int64_t> numbers)
 {
     const bool more = numbers.size() > MaxNamesakes;
     const std::size_t named = std::min(numbers.size(), MaxNamesakes);
-    message_.assign("Для "_w.bytes())
-        .append(fam_)
-        .append(1, ' ')
-        .append(nam_)
-        .append(" найдено стр.№ в БД: "_w.bytes());
-    message_.append(more ? "более "_w.bytes() : "").append(std::to_string(named)).append(" (");
-    for (std::size_t i = 0; i < named; ++i)
-        message_.append(i ? ", " : "").append(StrNumToText(RegisterNumber(numbers[i])));
-    message_.append(more ? ", ..." : "").append("), номер не проставлен"_w.bytes());
-    report_.AddNoteLine({ FindingKinds::NamesakesFound, Cp1251View(ownText_) }, Cp1251View(message_));
+    message_ = "Для "_w;
+    message_ += fam_;
+    message_ += ' ';
+    message_ += nam_;
+    message_ += " найдено стр.№ в БД: "_w;
+    if (more)
+        message_ += "более "_w;
+    message_ += Cp1251Number(named);
+    message_ += " ("_w;
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i)
+            message_ += ", "_w;
+        message_ += StrNumToText(RegisterNumber(numbers[i]));
+    }
+    if (more)
+        message_ += ", ..."_w;
+    message_ += "), номер не проставлен"_w;
+    report_.AddNoteLine({ FindingKinds::NamesakesFound, ownText_ }, message_);
 }
 
 void NumberAssigner::TreatRecord()
@@ -121,7 +130,7 @@ void NumberAssigner::TreatRecord()
     PadLineBuf(line_, recordLength_);
 
     TakeFieldValue(ownText_, line_, fields_, iNum_, 15);
-    const std::int32_t number = TextToStrNum(ownText_);
+    const std::int32_t number = TextToStrNum(ownText_.bytes());
     canonical_ = StrNumToText(number);
     Date birth;
     takeNameBirth(fam_, nam_, otch_, birth);
@@ -143,8 +152,8 @@ void NumberAssigner::TreatRecord()
     }
 
     if (number < 0)
-        report_.AddErrorLine({ FindingKinds::ChecksumError, Cp1251View(ownText_) },
-            "Ошибка в контр. сумме у стр.№ "_w + Cp1251View(ownText_));
+        report_.AddErrorLine(
+            { FindingKinds::ChecksumError, ownText_ }, "Ошибка в контр. сумме у стр.№ "_w + ownText_);
 
     const bool inRegister = register_.available() && register_.FindByNameBirth(fam_, nam_, otch_, birth);
     if (inRegister && !register_.namesakes().empty()) {
@@ -155,36 +164,36 @@ void NumberAssigner::TreatRecord()
         const std::int32_t found = RegisterNumber(register_.record().fieldInt(regNum_));
         foundText_ = StrNumToText(found);
         if (number != 0 && number != found) {
-            message_.assign("Для стр.№ "_w.bytes())
-                .append(canonical_)
-                .append(" \"")
-                .append(fam_)
-                .append(1, ' ');
-            message_.append(nam_)
-                .append("\"")
-                .append(" найден двойник со стр.№ "_w.bytes())
-                .append(foundText_);
-            report_.AddNoteLine({ FindingKinds::TwinFound, Cp1251View(canonical_) }, Cp1251View(message_));
+            message_ = "Для стр.№ "_w;
+            message_ += canonical_;
+            message_ += " \""_w;
+            message_ += fam_;
+            message_ += ' ';
+            message_ += nam_;
+            message_ += "\" найден двойник со стр.№ "_w;
+            message_ += foundText_;
+            report_.AddNoteLine({ FindingKinds::TwinFound, canonical_ }, message_);
         }
         if (number < FirstKeptNumber) {
-            message_.assign("Найден стр.№ "_w.bytes())
-                .append(foundText_)
-                .append(" для "_w.bytes())
-                .append(fam_);
-            message_.append(1, ' ').append(nam_);
-            report_.AddNoteLine({ FindingKinds::NumberFound, Cp1251View(foundText_) }, Cp1251View(message_));
+            message_ = "Найден стр.№ "_w;
+            message_ += foundText_;
+            message_ += " для "_w;
+            message_ += fam_;
+            message_ += ' ';
+            message_ += nam_;
+            report_.AddNoteLine({ FindingKinds::NumberFound, foundText_ }, message_);
             ++AssignedCount;
             putIn = !foundOnly_;
         }
     }
 
     if (putIn) {
-        SetFieldText(line_, fields_, iNum_, foundText_);
+        SetFieldText(line_, fields_, iNum_, foundText_.bytes());
     } else if (rewrite) {
-        SetFieldText(line_, fields_, iNum_, ownText_);
+        SetFieldText(line_, fields_, iNum_, ownText_.bytes());
     } else if (!ownText_.empty() && ownText_ != canonical_) {
         ++FixedCount;
-        SetFieldText(line_, fields_, iNum_, canonical_);
+        SetFieldText(line_, fields_, iNum_, canonical_.bytes());
     }
 }
 

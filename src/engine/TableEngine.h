@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Cp1251String.h"
 #include "base/Dates.h"
 #include "base/Errors.h"
 
@@ -60,7 +61,7 @@ enum class LookupKind { ByNumber, ByNameBirth };
 // The key of one lookup; the fields of the other kind are unused.
 struct LookupKey {
     std::int64_t number = 0;
-    std::string fam, nam, otch; // Windows-1251
+    Cp1251String fam, nam, otch;
     Date birth = ZeroDate;
 };
 
@@ -274,8 +275,9 @@ public:
 // record is current.
 inline bool FindKey(Table& table, LookupKind kind, const LookupKey& key)
 {
-    return kind == LookupKind::ByNumber ? table.findKey(key.number)
-                                        : table.findKey(key.fam, key.nam, key.otch, key.birth);
+    return kind == LookupKind::ByNumber
+        ? table.findKey(key.number)
+        : table.findKey(key.fam.bytes(), key.nam.bytes(), key.otch.bytes(), key.birth);
 }
 
 // Sets the parameters of a query for a lookup of one kind (see LookupKind).
@@ -284,9 +286,9 @@ inline void SetLookupParams(Query& query, LookupKind kind, const LookupKey& key)
     if (kind == LookupKind::ByNumber) {
         query.setParam("NUM", key.number);
     } else {
-        query.setParam("FAM", key.fam);
-        query.setParam("NAM", key.nam);
-        query.setParam("OTCH", key.otch);
+        query.setParam("FAM", key.fam.bytes());
+        query.setParam("NAM", key.nam.bytes());
+        query.setParam("OTCH", key.otch.bytes());
         query.setParam("BIRTH", key.birth);
     }
 }

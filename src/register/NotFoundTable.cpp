@@ -30,11 +30,11 @@ NotFoundTable::NotFoundTable(const std::filesystem::path& dir)
 
 NotFoundTable::~NotFoundTable() = default;
 
-void NotFoundTable::Add(std::int32_t num, std::string_view fam, std::string_view nam, std::string_view otch,
-    std::string_view birth, std::string_view sex)
+void NotFoundTable::Add(
+    std::int32_t num, Cp1251View fam, Cp1251View nam, Cp1251View otch, Cp1251View birth, Cp1251View sex)
 {
-    people_.push_back(
-        { num, std::string(fam), std::string(nam), std::string(otch), std::string(birth), std::string(sex) });
+    people_.push_back({ num, std::string(fam.bytes()), std::string(nam.bytes()), std::string(otch.bytes()),
+        std::string(birth.bytes()), std::string(sex.bytes()) });
 }
 
 NotFoundTable::Outcome NotFoundTable::Commit()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Cp1251String.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -29,8 +31,8 @@ public:
 
     // Keeps a person for the table (texts Windows-1251, cut to the field widths when
     // written; the birth date as dd.mm.yyyy or empty).
-    void Add(std::int32_t num, std::string_view fam, std::string_view nam, std::string_view otch,
-        std::string_view birth, std::string_view sex);
+    void Add(
+        std::int32_t num, Cp1251View fam, Cp1251View nam, Cp1251View otch, Cp1251View birth, Cp1251View sex);
 
     struct Outcome {
         std::int64_t stored = 0;

@@ -182,7 +182,7 @@ bool Register::FindByStrNum(std::int32_t num)
     return findAlone(LookupKind::ByNumber, key);
 }
 
-bool Register::FindByNameBirth(std::string_view fam, std::string_view nam, std::string_view otch, Date birth)
+bool Register::FindByNameBirth(Cp1251View fam, Cp1251View nam, Cp1251View otch, Date birth)
 {
     requireAvailable();
     if (const auto answer = blockAnswer([&](const LookupKey& key) {
@@ -190,7 +190,7 @@ bool Register::FindByNameBirth(std::string_view fam, std::string_view nam, std::
         }))
         return *answer;
     return findAlone(LookupKind::ByNameBirth,
-        { .fam = std::string(fam), .nam = std::string(nam), .otch = std::string(otch), .birth = birth });
+        { .fam = Cp1251String(fam), .nam = Cp1251String(nam), .otch = Cp1251String(otch), .birth = birth });
 }
 
 bool Register::findAlone(LookupKind kind, const LookupKey& key)

@@ -43,7 +43,7 @@ public:
     // Lookups (the register must be available); on true the found record is current. A
     // failure of the engine (a statement without the parameter, ...) propagates.
     bool FindByStrNum(std::int32_t num);
-    bool FindByNameBirth(std::string_view fam, std::string_view nam, std::string_view otch, Date birth);
+    bool FindByNameBirth(Cp1251View fam, Cp1251View nam, Cp1251View otch, Date birth);
 
     // The record of the last lookup, when it found one (TableError otherwise), until the next
     // lookup: the first one found.

@@ -59,7 +59,7 @@ int StrNumCheckSum(std::int32_t body)
     return checkOfWeightedSum(sum);
 }
 
-std::string StrNumToText(std::int32_t value)
+Cp1251String StrNumToText(std::int32_t value)
 {
     const std::uint32_t body = magnitude(value);
     char text[StrNumTextLen] = { '*', '*', '*', '-', '*', '*', '*', '-', '*', '*', '*', ' ', ' ', ' ' };
@@ -81,7 +81,7 @@ std::string StrNumToText(std::int32_t value)
             text[13] = static_cast<char>('0' + check % 10);
         }
     }
-    return std::string(text, StrNumTextLen);
+    return Cp1251String(std::string(text, StrNumTextLen));
 }
 
 std::int32_t TextToStrNum(std::string_view text)

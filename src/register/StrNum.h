@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Cp1251String.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +20,7 @@ int StrNumCheckSum(std::int32_t body);
 // The canonical 14-character text of |value|; a negative value has blanks in place of the
 // check digits. A magnitude above 999 999 999 has no such text and is written with
 // asterisks in place of the digits ("***-***-***   "), which reads back as no number.
-std::string StrNumToText(std::int32_t value);
+Cp1251String StrNumToText(std::int32_t value);
 
 // Reads a number out of the first 14 characters of a field: the body when there were
 // exactly eleven digits and the check number is right, the body negated otherwise, 0 when

@@ -140,7 +140,7 @@ void LoadSchema(const std::string& path, TFieldList& fields)
     }
 }
 
-std::string_view FieldValue(const LineScanner& line, const TFieldList& fields, int i)
+Cp1251View FieldValue(const LineScanner& line, const TFieldList& fields, int i)
 {
     assert(i >= 0 && i < fields.Count);
     const TFieldItem& item = fields.Items[i];
@@ -154,13 +154,13 @@ std::string_view FieldValue(const LineScanner& line, const TFieldList& fields, i
     }
     while (!value.empty() && static_cast<unsigned char>(value.back()) <= 32)
         value.remove_suffix(1);
-    return value;
+    return Cp1251View(value);
 }
 
 void TakeFieldValue(
-    std::string& target, const LineScanner& line, const TFieldList& fields, int i, std::size_t length)
+    Cp1251String& target, const LineScanner& line, const TFieldList& fields, int i, std::size_t length)
 {
-    target.assign(FieldValue(line, fields, i).substr(0, length));
+    target = FieldValue(line, fields, i).substr(0, length);
 }
 
 std::string YmdToDmy(std::string_view src)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Cp1251String.h"
 #include "scan/FldLists.h"
 
 #include <string>
@@ -16,12 +17,12 @@ void LoadSchema(const std::string& path, TFieldList& fields);
 
 // The text of field i (0..Count-1) of the current line of `line`, trailing bytes <= 32
 // removed. A view into its LineBuf, valid until LineBuf changes.
-std::string_view FieldValue(const LineScanner& line, const TFieldList& fields, int i);
+Cp1251View FieldValue(const LineScanner& line, const TFieldList& fields, int i);
 
 // Field i of the current line, as FieldValue gives it, cut to `length` characters, into
 // `target`, whose buffer is reused from line to line.
 void TakeFieldValue(
-    std::string& target, const LineScanner& line, const TFieldList& fields, int i, std::size_t length);
+    Cp1251String& target, const LineScanner& line, const TFieldList& fields, int i, std::size_t length);
 
 // A year-first date text (yyyy?mm?dd, separators not looked at) as dd.mm.yyyy; empty for
 // an empty or blank text.

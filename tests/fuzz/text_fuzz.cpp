@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::int32_t number = TextToStrNum(text);
     check(number >= -999999999 && number <= 999999999);
-    const std::string canonical = StrNumToText(number);
+    const std::string canonical = StrNumToText(number).bytes();
     check(canonical.size() == static_cast<std::size_t>(StrNumTextLen));
     check(TextToStrNum(canonical) == number);
     const int sum = StrNumCheckSum(number < 0 ? -number : number);

@@ -24,7 +24,7 @@ std::string NobodyRecords(std::int32_t first, int count)
 {
     std::string data;
     for (int i = 0; i < count; ++i)
-        data += pad("О", 1) + StrNumToText(first + i) + "NOBODY    \r\n";
+        data += pad("О", 1) + StrNumToText(first + i).bytes() + "NOBODY    \r\n";
     return data;
 }
 

@@ -128,8 +128,9 @@ public:
         Record record(record_.owner());
         record.setColumns(record_.columns());
         return pg::MakeBlockLookup(conn_, std::move(record), kind, [this, kind](const LookupKey& key) {
-            return kind == LookupKind::ByNumber ? numberCall(key.number)
-                                                : nameBirthCall(key.fam, key.nam, key.otch, key.birth);
+            return kind == LookupKind::ByNumber
+                ? numberCall(key.number)
+                : nameBirthCall(key.fam.bytes(), key.nam.bytes(), key.otch.bytes(), key.birth);
         });
     }
 

@@ -82,8 +82,8 @@ OrderKey orderKey(LookupKind kind, const LookupKey& key, std::size_t index)
     if (kind == LookupKind::ByNumber) {
         order.major = static_cast<std::uint64_t>(key.number) ^ (std::uint64_t { 1 } << 63);
     } else {
-        order.major = leadingBytes(key.fam, 8, 0);
-        order.minor = leadingBytes(key.nam, 4, 32) | leadingBytes(key.otch, 4, 0);
+        order.major = leadingBytes(key.fam.bytes(), 8, 0);
+        order.minor = leadingBytes(key.nam.bytes(), 4, 32) | leadingBytes(key.otch.bytes(), 4, 0);
     }
     return order;
 }

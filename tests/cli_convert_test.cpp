@@ -5,6 +5,7 @@
 #include "support/RunCli.h"
 #include "support/SampleHome.h"
 #include "support/Samples.h"
+#include "support/SqliteQuery.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,26 @@ TEST(CliConvert, TableWithADirectoryAndEveryLineAsCsv)
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(lineCount(test::readFile(elsewhere.file("all.csv"))), 1 + 27); // the header row, every line
+}
+
+// A Cyrillic table name is one name: the file is named as it was given, and a SQLite table
+// inside carries the same name, readable to any reader of the file.
+TEST(CliConvert, CyrillicTableNameNamesTheFileAndTheTableAlike)
+{
+    test::SampleHome home;
+    const TempDir elsewhere;
+    for (const std::string name : { "Таблица", "Список.dbf" }) {
+        const auto run = home.run({ "convert", test::SourceFile("samples/sample-edv4.txt"), "--table",
+            elsewhere.file(name), "--quiet" });
+        ASSERT_EQ(run.status, 0) << name << ": " << run.err;
+        EXPECT_TRUE(std::filesystem::exists(elsewhere.file(name.ends_with(".dbf") ? name : name + ".DB")))
+            << name;
+    }
+    EXPECT_EQ(
+        test::SqliteRows(elsewhere.file("Таблица.DB"), "SELECT name FROM sqlite_schema WHERE type = 'table'"),
+        std::vector<test::SqlRow> { { "Таблица" } });
+    EXPECT_EQ(test::SqliteRows(elsewhere.file("Таблица.DB"), "SELECT COUNT(*) FROM \"Таблица\""),
+        std::vector<test::SqlRow> { { "21" } });
 }
 
 // Two monthly files joined as DOS copy joins them: the records of both parts are stored, and

@@ -128,13 +128,24 @@ bool LineSelected(const TMainState& state, std::string_view line)
     return state.CopyMode == CopyOnly ? matches : !matches;
 }
 
+namespace {
+
+// The name the engines take for the table of a file: its file name in Windows-1251, as
+// every name that crosses into the engines is; the engine names the file back from it.
+std::string engineTableName(const fs::path& file)
+{
+    return Utf8ToCp1251(file.filename().string()).bytes();
+}
+
+} // namespace
+
 fs::path TableFile(const TMainState& state)
 {
     if (state.tableName.empty())
         return {};
     const fs::path named = state.tableName.has_parent_path() ? state.tableName
                                                              : state.dataFile.parent_path() / state.tableName;
-    return TableFilePath(named.parent_path(), named.filename().string());
+    return TableFilePath(named.parent_path(), engineTableName(named));
 }
 
 TableLayout PrepareTable(const TFieldList& fields, std::string_view tableName)
@@ -274,7 +285,7 @@ RunResult ConvertText(TMainState& state, RunHost& host)
     }
     SetCopySelection(state);
 
-    const std::string tableName = state.tableName.filename().string();
+    const std::string tableName = engineTableName(state.tableName);
     const TableLayout layout = PrepareTable(state.Fields, tableName);
     // A table beside a data file named without a directory is in the working directory.
     const auto database = OpenDatabase(tablePath.has_parent_path() ? tablePath.parent_path().string() : ".");

@@ -1,5 +1,6 @@
 #include "engine/TableEngine.h"
 
+#include "base/CodePage.h"
 #include "base/Errors.h"
 #include "base/FileNames.h"
 #include "engine/csv/CsvEngine.h"
@@ -28,7 +29,8 @@ public:
         if (IsDbfName(name))
             return MakeDbfTable(directory_, name);
         if (IsCsvName(name))
-            throw TableError(name + ": таблица CSV записывается только целиком, загрузкой");
+            throw TableError(
+                Cp1251ToUtf8(Cp1251View(name)) + ": таблица CSV записывается только целиком, загрузкой");
         return sqlite_->table(name);
     }
 
@@ -42,7 +44,8 @@ public:
         if (!dbf && !IsCsvName(name))
             return sqlite_->load(name, fields, primaryKey, indexes);
         if (!primaryKey.empty() || !indexes.empty())
-            throw TableError(name + ": у таблиц " + (dbf ? "dBASE" : "CSV") + " нет индексов");
+            throw TableError(
+                Cp1251ToUtf8(Cp1251View(name)) + ": у таблиц " + (dbf ? "dBASE" : "CSV") + " нет индексов");
         return dbf ? LoadDbfTable(directory_, name, fields) : LoadCsvTable(directory_, name, fields);
     }
 
@@ -73,7 +76,7 @@ std::unique_ptr<Database> OpenDatabase(const std::string& location)
 std::filesystem::path TableFilePath(const std::filesystem::path& directory, const std::string& name)
 {
     const bool named = IsDbfName(name) || IsCsvName(name);
-    return FileInAnyLatinCase(directory, named ? name : name + ".DB");
+    return FileInAnyLatinCase(directory, Cp1251ToPath(Cp1251View(named ? name : name + ".DB")));
 }
 
 std::unique_ptr<TableFileReader> ReadTableFile(const std::string& path)

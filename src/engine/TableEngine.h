@@ -19,9 +19,11 @@ namespace venqor {
 // The table engine: tables and parameterised queries in a database, behind one small
 // interface with implementations for SQLite (the default), PostgreSQL, dBASE and CSV files.
 //
-// Texts cross this interface in Windows-1251; the databases hold UTF-8, and so do the
-// messages of failures, like every message of the program. Every failure is a
-// TableError whose message names the table (or the location) and the cause.
+// Texts cross this interface in Windows-1251, and so do the names of tables: a table in a
+// directory is kept in the file of its name as the system spells it, and a SQLite table
+// carries that name inside. The databases hold UTF-8, and so do the messages of failures, like every message
+// of the program. Every failure is a TableError whose message names the table (or the location) and the
+// cause.
 
 enum class FieldType { Text, Integer, Float, Date };
 
@@ -337,7 +339,8 @@ inline std::string_view SqliteFileOf(std::string_view location)
 }
 
 // The file a table of the directory `directory` is kept in: NAME.dbf and NAME.csv as
-// named, any other name the SQLite file NAME.DB; an existing file whose name differs only in
+// named, any other name the SQLite file NAME.DB (NAME Windows-1251, the file named in the
+// system's spelling); an existing file whose name differs only in
 // Latin case is taken for it, as the engines take it.
 std::filesystem::path TableFilePath(const std::filesystem::path& directory, const std::string& name);
 

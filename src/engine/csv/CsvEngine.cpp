@@ -16,7 +16,7 @@ namespace {
 class CsvLoader final : public TableLoader {
 public:
     CsvLoader(const std::string& directory, const std::string& name, const std::vector<FieldDef>& fields)
-        : path_((std::filesystem::path(directory) / name).string())
+        : path_((std::filesystem::path(directory) / Cp1251ToPath(Cp1251View(name))).string())
         , fields_(fields)
     {
         CheckFieldDefs(fields_, {}, path_);

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // The file of a table name in a directory.
 std::string resolve(const std::string& directory, const std::string& name)
 {
-    return FileInAnyLatinCase(directory, name).string();
+    return FileInAnyLatinCase(directory, Cp1251ToPath(Cp1251View(name))).string();
 }
 
 // A code page file beside a table would override its language driver byte for readers

@@ -124,7 +124,7 @@ std::string plainPath(const std::string& path)
 
 std::string TableFile(const std::string& directory, std::string_view name)
 {
-    return FileInAnyLatinCase(directory, std::string(name) + ".DB").string();
+    return FileInAnyLatinCase(directory, Cp1251ToPath(Cp1251View(name)) += ".DB").string();
 }
 
 Connection::Connection(std::string location, std::string path, bool singleFile)
@@ -248,7 +248,7 @@ bool Connection::attachFile(std::string_view name, bool create)
     for (const auto& schema : attached_)
         if (SameName(schema, name))
             return false;
-    const std::string table = "таблица \"" + std::string(name) + "\"";
+    const std::string table = "таблица \"" + Cp1251ToUtf8(Cp1251View(name)) + "\"";
     const std::string path = TableFile(directory_, name);
     std::error_code ec;
     if (!create && !fs::exists(path, ec))

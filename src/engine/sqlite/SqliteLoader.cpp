@@ -224,7 +224,8 @@ public:
     InPlaceLoader(std::shared_ptr<Connection> connection, const std::string& name,
         const std::vector<FieldDef>& fields, std::string_view primaryKey,
         const std::vector<IndexDef>& indexes)
-        : RowLoader("таблица \"" + name + "\" в \"" + connection->location() + "\"", fields)
+        : RowLoader(
+            "таблица \"" + Cp1251ToUtf8(Cp1251View(name)) + "\" в \"" + connection->location() + "\"", fields)
         , connection_(std::move(connection))
         , table_("main." + QuoteIdentifier(Cp1251ToUtf8(Cp1251View(name))))
         , newName_(QuoteIdentifier(Cp1251ToUtf8(Cp1251View("venqor_load_" + name))))

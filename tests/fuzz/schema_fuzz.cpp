@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const TFieldItem& item = fields.Items[i];
         check(item.Name.Length <= MaxFieldNameLen);
         check(item.Kind == fkText || item.Kind == fkInteger || item.Kind == fkFloat || item.Kind == fkDate);
-        const std::string_view value = FieldValue(line, fields, i);
+        const std::string_view value = FieldValue(line, fields, i).bytes();
         check(value.empty()
             || (value.data() >= line.LineBuf && value.data() + value.size() <= line.LineBuf + line.LineLen));
         check(FindField(fields, item.name()) <= i);

@@ -6,6 +6,7 @@
 #include "gui/Ureport.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
@@ -186,6 +187,9 @@ TEST(ReportViewer, SavesAsTextAndProposesTheLastNameNextTime)
     Viewer v(2);
     v.click("sbtnSave"); // cancelled
     EXPECT_EQ(v.viewer.ReportFileName(), QStringLiteral("REPORT.TXT"));
+    // Proposed in the user's home, not in the working folder.
+    ASSERT_EQ(v.answers.proposedSaveNames.size(), 1);
+    EXPECT_EQ(v.answers.proposedSaveNames[0], QDir(QDir::homePath()).filePath(QStringLiteral("REPORT.TXT")));
 
     const QString chosen = QString::fromStdString(dir.file("отчет.txt"));
     v.answers.saveAs = chosen;

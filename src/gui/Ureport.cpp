@@ -4,6 +4,7 @@
 #include "base/ReplacingFile.h"
 #include "gui/Dialogs.h"
 #include "gui/GuiText.h"
+#include "gui/Pickers.h"
 #include "gui/ProgressJob.h"
 #include "gui/ReportView.h"
 #include "report/FindingsFile.h"
@@ -261,9 +262,11 @@ void TfrmReport::btnFileClick()
 {
     const QString findingsFilter = QStringLiteral("Таблица находок (*.csv)");
     QString filter;
+    // A bare name (the first proposal) is proposed in the user's home, not the working folder.
     const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчет"),
-        ReportFileName_, QStringLiteral("Текстовый файл (*.txt);;%1;;Все файлы (*)").arg(findingsFilter),
-        &filter, QFileDialog::DontConfirmOverwrite);
+        ChooserStart(ReportFileName_, {}),
+        QStringLiteral("Текстовый файл (*.txt);;%1;;Все файлы (*)").arg(findingsFilter), &filter,
+        QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty() || !mayWrite(ToPath(chosen)))
         return;
     if (filter == findingsFilter) {
@@ -280,8 +283,8 @@ void TfrmReport::btnPdfClick()
     if (const QString suffix = QFileInfo(proposed).suffix(); !suffix.isEmpty())
         proposed.chop(suffix.size() + 1);
     proposed += QStringLiteral(".pdf");
-    const QString chosen = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Сохранить отчет в PDF"), proposed, QStringLiteral("PDF (*.pdf)"));
+    const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить отчет в PDF"),
+        ChooserStart(proposed, {}), QStringLiteral("PDF (*.pdf)"));
     if (!chosen.isEmpty() && mayWrite(ToPath(chosen)))
         Guarded(this, [this, &chosen] { stoppable([this, &chosen] { SaveReportPdf(chosen); }); });
 }

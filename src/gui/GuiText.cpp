@@ -6,11 +6,11 @@
 
 namespace venqor::gui {
 
-QString FromCp1251(std::string_view text)
+QString FromCp1251(Cp1251View text)
 {
     QString out(qsizetype(text.size()), Qt::Uninitialized);
     QChar* to = out.data();
-    for (const char c : text) {
+    for (const char c : text.bytes()) {
         const auto byte = static_cast<unsigned char>(c);
         *to++ = byte < 0x80 ? QChar(byte) : QChar(Cp1251ToUnicodeTable[byte - 0x80]);
     }

@@ -6,17 +6,11 @@
 
 #include <exception>
 #include <filesystem>
-#include <string>
-#include <string_view>
 
 namespace venqor::gui {
 
 // The edge between the program's Windows-1251 texts and the widgets' QString.
-QString FromCp1251(std::string_view text);
-inline QString FromCp1251(Cp1251View text)
-{
-    return FromCp1251(text.bytes());
-}
+QString FromCp1251(Cp1251View text);
 Cp1251String ToCp1251(const QString& text);
 
 // File names stay as the system spells them: a widget's text becomes the bytes the system

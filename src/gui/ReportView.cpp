@@ -46,7 +46,7 @@ QFont runFont(const QFont& base, const ReportRun& run, const std::vector<std::st
     QFont font = base;
     font.setBold(run.bold);
     if (const std::string& family = fonts[run.font]; family != ReportDocument::DefaultFont)
-        font.setFamilies({ FromCp1251(family) });
+        font.setFamilies({ FromCp1251(Cp1251View(family)) });
     return font;
 }
 

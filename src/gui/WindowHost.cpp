@@ -86,7 +86,7 @@ template <typename Work> std::invoke_result_t<Work> WindowHost::inWindow(Work wo
 
 bool WindowHost::Ask(Cp1251View question)
 {
-    const QString text = FromCp1251(question.bytes());
+    const QString text = FromCp1251(question);
     return inWindow([this, text] {
         paint();
         return AskYesNo(&window_, text);
@@ -95,7 +95,7 @@ bool WindowHost::Ask(Cp1251View question)
 
 void WindowHost::Message(Cp1251View text)
 {
-    const QString shown = FromCp1251(text.bytes());
+    const QString shown = FromCp1251(text);
     inWindow([this, shown] {
         paint();
         toldOfStop_ = toldOfStop_ || stopRequested_.load(std::memory_order_relaxed);
@@ -131,7 +131,7 @@ void WindowHost::ShowReport(RunEnd)
 void WindowHost::ShowRecordCount(Cp1251View text)
 {
     const std::lock_guard lock(countLock_);
-    count_.assign(text.bytes());
+    count_ = text;
     countPending_ = true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Cp1251String.h"
 #include "run/RunHost.h"
 
 #include <QObject>
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <string>
 #include <type_traits>
 
 class QLabel;
@@ -76,7 +76,7 @@ private:
     std::atomic<std::uint64_t> maximum_ { 0 };
     std::atomic<std::uint64_t> position_ { 0 };
     std::mutex countLock_; // guards count_ and countPending_
-    std::string count_;    // Windows-1251
+    Cp1251String count_;
     bool countPending_ = false;
 
     std::atomic<bool> stopRequested_ { false };

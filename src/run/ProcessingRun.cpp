@@ -289,9 +289,6 @@ void ProcessingRun::ReadLines(
         // The whole file read: the counter and the bar show where the run ended.
         host_.ShowRecordCount(Cp1251Number(counters_.RecordCount));
         host_.Progress(dataSize_);
-    } catch (const Interrupted&) {
-        loopFailure_ = std::current_exception();
-        stoppedAtLine_ = counters_.LinesRead;
     } catch (...) {
         loopFailure_ = std::current_exception();
     }
@@ -413,10 +410,11 @@ RunResult ProcessingRun::Finish(Cp1251String message)
     if (failedLines_ > 0)
         result_.notices.push_back("Строк, обработка которых не удалась: "_w + Cp1251Number(failedLines_)
             + "; первая - строка "_w + Cp1251Number(firstFailedLine_) + ": "_w + firstLineFailure_);
-    // A stopped run says where, as the last line of its report and in the message.
+    // A stopped run says where (the loop reads no line after the stop), as the last line of
+    // its report and in the message.
     if (Stopped()) {
         const Cp1251String stopped
-            = "Обработка прервана пользователем на строке "_w + Cp1251Number(stoppedAtLine_);
+            = "Обработка прервана пользователем на строке "_w + Cp1251Number(counters_.LinesRead);
         report_.AppendLine(stopped);
         message += "\r\n"_w;
         message += stopped;

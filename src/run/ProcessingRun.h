@@ -163,7 +163,6 @@ private:
     std::unique_ptr<OutTextFile> output_;
     bool progressShown_ = false;
     std::uint64_t dataSize_ = 0; // the progress bar's end
-    std::int64_t stoppedAtLine_ = 0;
     bool lfEndsLine_ = false;
     bool registerLossNoted_ = false;
     std::int64_t failedLines_ = 0;

@@ -124,7 +124,6 @@ TfrmMain::~TfrmMain()
     if (run_) {
         host_->Abandon();
         run_->wait();
-        delete run_;
     }
 }
 
@@ -408,7 +407,7 @@ void TfrmMain::CommandButtonClick(const CommandInfo& command)
     host_->RunStarting();
     runFailure_ = nullptr;
     runStopped_ = false;
-    run_ = QThread::create([this, &command] {
+    run_.reset(QThread::create([this, &command] {
         try {
             command.run(state_, *host_);
         } catch (const Interrupted&) {
@@ -416,8 +415,8 @@ void TfrmMain::CommandButtonClick(const CommandInfo& command)
         } catch (...) {
             runFailure_ = std::current_exception();
         }
-    });
-    connect(run_, &QThread::finished, this, &TfrmMain::runEnded);
+    }));
+    connect(run_.get(), &QThread::finished, this, &TfrmMain::runEnded);
     run_->start();
 }
 
@@ -430,7 +429,7 @@ void TfrmMain::btnStopClick()
 void TfrmMain::runEnded()
 {
     run_->wait();
-    delete std::exchange(run_, nullptr);
+    run_.reset();
     host_->RunEnded();
     if (const std::exception_ptr failure = std::exchange(runFailure_, nullptr))
         Guarded(this, [&failure] { std::rethrow_exception(failure); });

@@ -91,7 +91,7 @@ private:
     // The command buttons with the command each starts (none while it has not landed).
     std::vector<std::pair<QPushButton*, const CommandInfo*>> commandButtons_;
     // The thread of the command under way, and how it ended.
-    QThread* run_ = nullptr;
+    std::unique_ptr<QThread> run_;
     std::exception_ptr runFailure_;
     bool runStopped_ = false; // the command ended by «Стоп»
     // The window was closed during a run and the user chose to stop it: it closes when the

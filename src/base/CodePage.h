@@ -2,6 +2,7 @@
 
 #include "base/Cp1251String.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +42,14 @@ extern const std::array<char16_t, 128> Cp866ToUnicodeTable;
 
 // The character that stands for a code point the target page cannot show.
 inline constexpr char UnmappableCp1251 = '?';
+
+// Whether a conversion into Windows-1251 lost characters of `source`: `converted` holds
+// more of the unmappable mark than the source did.
+inline bool LostInConversion(std::string_view source, std::string_view converted)
+{
+    return std::count(converted.begin(), converted.end(), UnmappableCp1251)
+        != std::count(source.begin(), source.end(), UnmappableCp1251);
+}
 
 // Windows-1251 texts are typed, so a conversion cannot be applied to the wrong page; a byte
 // buffer of the hot path states its page where it is converted, by Cp1251View(buffer).

@@ -281,7 +281,7 @@ RunResult ConvertText(TMainState& state, RunHost& host)
     }
     // The engines name a table in Windows-1251: a name beyond it would name another file.
     if (const std::string name = state.tableName.filename().string();
-        Cp1251ToUtf8(Utf8ToCp1251(name)) != name) {
+        LostInConversion(name, Utf8ToCp1251(name).bytes())) {
         host.Message("В имени таблицы "_w + InQuotes(PathToCp1251(state.tableName.filename()))
             + " есть символы, которых нет в Windows-1251"_w);
         return {};

@@ -6,8 +6,6 @@
 #include "base/Errors.h"
 #include "scan/TextFile.h"
 
-#include <algorithm>
-
 namespace venqor {
 
 namespace {
@@ -50,8 +48,7 @@ public:
             text.clear();
             AppendUtf8AsCp1251(raw_[i], text);
             // Invalid UTF-8 and characters outside Windows-1251 come out as the unmappable mark.
-            if (std::count(text.begin(), text.end(), UnmappableCp1251)
-                != std::count(raw_[i].begin(), raw_[i].end(), UnmappableCp1251))
+            if (LostInConversion(raw_[i], text))
                 throw ConvertError(where() + ": в столбце " + Cp1251ToUtf8(Cp1251View(columns_[i]))
                     + " есть символ не в UTF-8 или которого нет в Windows-1251");
             while (!text.empty() && text.back() == ' ')

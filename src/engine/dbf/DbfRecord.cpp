@@ -278,8 +278,7 @@ std::string_view CurrentRecord::storedText(int index)
     if (!file_.cp866())
         return text;
     const std::string converted = Cp866ToCp1251(text).bytes();
-    if (std::count(converted.begin(), converted.end(), UnmappableCp1251)
-        != std::count(text.begin(), text.end(), UnmappableCp1251))
+    if (LostInConversion(text, converted))
         throw ConvertError(file_.owner() + ", поле " + Cp1251ToUtf8(Cp1251View(f.def.name))
             + ": символ, которого нет в Windows-1251");
     text = converted;
